@@ -1,0 +1,107 @@
+#include "platform/pc.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/signals.h"
+
+namespace varlin {
+
+Pc::Pc(Frontend& frontend_, Disk disk_, bool watchSignals)
+    : console(video, frontend_), disk(std::move(disk_)), frontend(frontend_),
+      watchSignals_(watchSignals) {
+  if (watchSignals_) signals::install();
+}
+
+void Pc::shutdown(int status) {
+  if (shutdownHook_) shutdownHook_();
+  frontend.present(video);
+  frontend.restore();
+  std::_Exit(status);
+}
+
+WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, int fd) {
+  for (;;) {
+    if (!keyboard.empty()) return WaitResult::Key;
+    frontend.present(video);
+
+    pollfd fds[3];
+    int count = 0;
+    int inputIndex = -1, fdIndex = -1, signalIndex = -1;
+    const int inputFd = frontend.inputFd();
+    if (inputFd >= 0 && !keyboard.endOfInput() && keyboard.room() > 0) {
+      inputIndex = count;
+      fds[count++] = {inputFd, POLLIN, 0};
+    }
+    if (fd >= 0) {
+      fdIndex = count;
+      fds[count++] = {fd, POLLIN, 0};
+    }
+    if (watchSignals_ && signals::wakeFd() >= 0) {
+      signalIndex = count;
+      fds[count++] = {signals::wakeFd(), POLLIN, 0};
+    }
+    if (inputIndex < 0 && fdIndex < 0 && !deadline) {
+      // Nothing can ever wake us: input has ended.
+      if (keyboard.endOfInput() || inputFd < 0) return WaitResult::EndOfInput;
+    }
+
+    int timeoutMs = -1;
+    if (deadline) {
+      const auto left = *deadline - Clock::now();
+      if (left <= Clock::duration::zero()) return WaitResult::Timeout;
+      // Round up so we never wake a hair early and spin.
+      timeoutMs = static_cast<int>(
+          std::chrono::ceil<std::chrono::milliseconds>(left).count());
+    }
+    const int n = poll(fds, count, timeoutMs);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return WaitResult::EndOfInput;
+    }
+    if (n == 0) {
+      if (deadline && Clock::now() >= *deadline) return WaitResult::Timeout;
+      continue;
+    }
+    if (signalIndex >= 0 && fds[signalIndex].revents) {
+      switch (signals::take()) {
+        case signals::Pending::Terminate:
+          shutdown(128 + signals::terminatingSignal());
+          break;
+        case signals::Pending::Interrupt:
+          return WaitResult::Interrupt;
+        case signals::Pending::Resize:
+          frontend.resized();
+          break;
+        case signals::Pending::None:
+          break;
+      }
+    }
+    if (inputIndex >= 0 && fds[inputIndex].revents) {
+      frontend.pumpInput(keyboard);
+      if (!keyboard.empty()) return WaitResult::Key;
+      if (keyboard.endOfInput() && fdIndex < 0 && !deadline) return WaitResult::EndOfInput;
+    }
+    if (fdIndex >= 0 && fds[fdIndex].revents) return WaitResult::Ready;
+  }
+}
+
+std::optional<KeyEvent> Pc::keyIfAny() {
+  if (keyboard.empty() && frontend.inputFd() >= 0 && !keyboard.endOfInput()) {
+    pollfd input{frontend.inputFd(), POLLIN, 0};
+    if (poll(&input, 1, 0) > 0) frontend.pumpInput(keyboard);
+  }
+  return keyboard.pop();
+}
+
+std::optional<KeyEvent> Pc::readKey(WaitResult* why) {
+  const WaitResult result = waitFor(std::nullopt);
+  if (why) *why = result;
+  if (result != WaitResult::Key) return std::nullopt;
+  return keyboard.pop();
+}
+
+}  // namespace varlin

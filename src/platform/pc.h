@@ -1,0 +1,63 @@
+#pragma once
+// The virtual PC that the program runs on: screen, keyboard, console, drives
+// and the one place where the program waits for something to happen.
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include "platform/console.h"
+#include "platform/disk.h"
+#include "platform/frontend.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+
+namespace varlin {
+
+using Clock = std::chrono::steady_clock;
+
+enum class WaitResult {
+  Key,         // a key is queued
+  Ready,       // the extra descriptor is readable
+  Timeout,     // the deadline passed
+  Interrupt,   // SIGINT from outside: the caller acts as on Ctrl-C
+  EndOfInput,  // no key will ever come
+};
+
+class Pc {
+ public:
+  // `watchSignals`: this PC reacts to the process's signals (the main one;
+  // a second PC in a test does not).
+  Pc(Frontend& frontend, Disk disk, bool watchSignals);
+
+  Video video;
+  Keyboard keyboard;
+  Console console;
+  Disk disk;
+  Frontend& frontend;
+
+  // Waits until a key is queued, `fd` (if not -1) is readable, or the
+  // deadline passes (none: no limit). Shows the screen before it blocks.
+  // Never spins: it sleeps in poll.
+  WaitResult waitFor(std::optional<Clock::time_point> deadline, int fd = -1);
+
+  // The next key, waiting for it; nothing when input has ended or SIGINT came.
+  std::optional<KeyEvent> readKey(WaitResult* why = nullptr);
+
+  // Called on SIGTERM or SIGHUP before the process ends, to close the log,
+  // release the port and restore the terminal.
+  void setShutdownHook(std::function<void()> hook) { shutdownHook_ = std::move(hook); }
+  void shutdown(int status);
+
+  // The next key if one is waiting now, reading what the terminal has sent
+  // without blocking (the BIOS "key waiting?" check).
+  std::optional<KeyEvent> keyIfAny();
+
+  void bell() { video.ringBell(); }
+
+ private:
+  bool watchSignals_;
+  std::function<void()> shutdownHook_;
+};
+
+}  // namespace varlin

@@ -1,0 +1,1 @@
+// Program: filled in by the command loop.

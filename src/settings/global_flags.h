@@ -1,0 +1,23 @@
+#pragma once
+// The program's on/off switches, each changed by its SET subcommand.
+
+#include <cstdint>
+
+namespace varlin {
+
+struct GlobalFlags {
+  std::uint8_t bellAfterTransfer = 1;
+  std::uint8_t portIsCom1 = 1;
+  std::uint8_t discardIncomplete = 1;  // 1 DISCARD, 0 KEEP
+  std::uint8_t debugMode = 0;
+  std::uint8_t fileWarning = 1;
+  std::uint8_t heath19Emulation = 1;
+  std::uint8_t logActive = 0;
+  std::uint8_t takeEcho = 0;
+  std::uint8_t packetTimer = 0;
+  std::uint8_t destinationDisk = 1;  // 1 DISK, 0 PRINTER
+  std::uint8_t eofCtrlZ = 0;         // 1 CTRL-Z, 0 NOCTRL-Z
+  std::uint8_t remoteMode = 0;
+};
+
+}  // namespace varlin

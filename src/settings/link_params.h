@@ -1,0 +1,31 @@
+#pragma once
+// The protocol parameters and the CONNECT escape character. Values settled
+// with the other side in the Send-Init exchange overwrite some of these and
+// stay in force; only blockCheckType is restored before each command.
+
+#include <cstdint>
+
+namespace varlin {
+
+struct LinkParams {
+  std::uint8_t blockCheckType = 1;
+  std::uint8_t sendEol = 13;
+  std::uint8_t recvEol = 13;
+  std::uint8_t sendSoh = 1;
+  std::uint8_t recvSoh = 1;
+  std::uint8_t recvQuote = '#';
+  std::uint8_t sendQuote = '#';
+  std::uint8_t sendPacketLen = 80;
+  std::uint8_t recvPacketLen = 94;
+  std::uint8_t sendTimeout = 8;
+  std::uint8_t recvTimeout = 13;
+  std::uint8_t sendPadCount = 0;
+  std::uint8_t recvPadCount = 0;
+  std::uint8_t sendPadChar = 0;
+  std::uint8_t recvPadChar = 0;
+  std::uint8_t eightBitQuote = 'Y';
+  std::uint8_t escapeChar = 29;  // Ctrl-]
+  std::uint8_t blockCheckSetting = 1;
+};
+
+}  // namespace varlin
