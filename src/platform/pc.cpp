@@ -25,6 +25,9 @@ void Pc::shutdown(int status) {
 
 WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, int fd) {
   for (;;) {
+    // Scripted input has no descriptor: it is taken as it is asked for.
+    if (keyboard.empty() && frontend.inputFd() < 0 && !keyboard.endOfInput())
+      frontend.pumpInput(keyboard);
     if (!keyboard.empty()) return WaitResult::Key;
     frontend.present(video);
 
@@ -90,9 +93,13 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, int fd) {
 }
 
 std::optional<KeyEvent> Pc::keyIfAny() {
-  if (keyboard.empty() && frontend.inputFd() >= 0 && !keyboard.endOfInput()) {
-    pollfd input{frontend.inputFd(), POLLIN, 0};
-    if (poll(&input, 1, 0) > 0) frontend.pumpInput(keyboard);
+  if (keyboard.empty() && !keyboard.endOfInput()) {
+    if (frontend.inputFd() < 0) {
+      frontend.pumpInput(keyboard);
+    } else {
+      pollfd input{frontend.inputFd(), POLLIN, 0};
+      if (poll(&input, 1, 0) > 0) frontend.pumpInput(keyboard);
+    }
   }
   return keyboard.pop();
 }
