@@ -1,0 +1,14 @@
+#pragma once
+// The single data-field buffer shared by the packet layer and the state
+// machines: the field to send, or the field just read followed by a zero byte.
+
+#include <array>
+#include <cstdint>
+
+#include "protocol/wire.h"
+
+namespace varlin {
+
+using PacketData = std::array<std::uint8_t, kPacketDataSize + 1>;
+
+}  // namespace varlin

@@ -1,0 +1,46 @@
+#include "protocol/packet_frame.h"
+
+#include <algorithm>
+
+#include "protocol/block_check.h"
+
+namespace varlin {
+
+void framePacket(const LinkParams& link, PacketState& state, std::uint8_t type, const PacketData& data,
+                 OutgoingPacket& out) {
+  const std::uint8_t checkLength = checkLengthOf(link.blockCheckType);
+  const std::size_t room = kMaxLenField - 2 - checkLength;
+  const std::size_t dataLength = std::min<std::size_t>({state.pktDataLen, kPacketDataSize, room});
+
+  out.padCount = link.sendPadCount;
+  std::fill_n(out.bytes.begin(), out.padCount, link.sendPadChar);
+
+  std::uint8_t* const packet = out.bytes.data() + out.padCount;
+  std::size_t pos = 0;
+  packet[pos++] = link.sendSoh;
+  packet[pos++] = tochar(static_cast<std::uint8_t>(dataLength + 2 + checkLength));
+  packet[pos++] = tochar(static_cast<std::uint8_t>(state.pktSeq));
+  packet[pos++] = type;
+
+  out.warnNonAscii = false;
+  for (std::size_t i = 0; i < dataLength; ++i) {
+    const std::uint8_t c = data[i];
+    if ((c & 0x80) && !state.nonAsciiWarned) {
+      state.nonAsciiWarned = 0xFF;
+      out.warnNonAscii = true;
+    }
+    packet[pos++] = c;
+  }
+
+  const BlockCheck check = blockCheckOf(checkLength, {packet + 1, pos - 1});
+  for (std::uint8_t i = 0; i < check.length; ++i) packet[pos++] = check.chars[i];
+  packet[pos++] = link.sendEol;
+  packet[pos] = 0;
+
+  out.packetLength = static_cast<std::uint16_t>(pos);
+  out.dataSent = static_cast<std::uint8_t>(dataLength);
+  const std::uint8_t* firstZero = std::find(packet, packet + pos, std::uint8_t{0});
+  out.wireLength = static_cast<std::uint16_t>(out.padCount + (firstZero - packet));
+}
+
+}  // namespace varlin

@@ -1,0 +1,24 @@
+#include "protocol/packet_line.h"
+
+namespace varlin {
+
+PacketLineCollector::Fed PacketLineCollector::feed(std::uint8_t c) {
+  if (c == eol_) {
+    if (length_ == 0 && skipped_ == 0) return Fed::Pending;  // an end of line alone is no line
+    buf_[length_++] = c;
+    return Fed::LineComplete;
+  }
+  if (length_ == 0 && c != soh_) {
+    if (skipped_ != UINT32_MAX) ++skipped_;
+    return Fed::Pending;
+  }
+  // One place is always left for the end of line: a 98th character drops the line.
+  if (length_ == kMaxPacketChars - 1) {
+    reset();
+    return Fed::Pending;
+  }
+  buf_[length_++] = c;
+  return Fed::Pending;
+}
+
+}  // namespace varlin

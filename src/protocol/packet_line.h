@@ -1,0 +1,50 @@
+#pragma once
+// Collection of one received line: readPacketLine's steps 2 and 3.
+//
+// The caller reads characters with readCharTimed (bit 7 already treated) and
+// feeds them here until a line is complete; the handshake wait (step 4), the
+// debug display (step 5) and the interrupt tests (steps 6, 7 and
+// judgeLineEnd) stay with the caller.
+//
+// The 97-character limit counts from the first MARK of the line. Characters
+// before it can never take part in a packet, so they are counted but not
+// kept; pad characters the other side sends ahead of a full-length packet
+// therefore never push it over the limit.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "protocol/wire.h"
+
+namespace varlin {
+
+class PacketLineCollector {
+ public:
+  enum class Fed : std::uint8_t { Pending, LineComplete };
+
+  PacketLineCollector(std::uint8_t recvSoh, std::uint8_t recvEol) : soh_(recvSoh), eol_(recvEol) {}
+
+  // Starts an empty line.
+  void reset() {
+    length_ = 0;
+    skipped_ = 0;
+  }
+
+  Fed feed(std::uint8_t c);
+
+  // From the first MARK through the end of line; the end of line alone when
+  // the line held no MARK.
+  std::span<const std::uint8_t> line() const { return {buf_.data(), length_}; }
+  // Characters that stood before the first MARK (saturating).
+  std::uint32_t skippedBeforeMark() const { return skipped_; }
+
+ private:
+  std::uint8_t soh_;
+  std::uint8_t eol_;
+  std::array<std::uint8_t, kMaxPacketChars> buf_{};
+  std::uint8_t length_ = 0;
+  std::uint32_t skipped_ = 0;
+};
+
+}  // namespace varlin

@@ -1,0 +1,122 @@
+#include "protocol/packet_parse.h"
+
+#include "protocol/block_check.h"
+#include "protocol/wire.h"
+
+namespace varlin {
+
+namespace {
+
+class LineReader {
+ public:
+  enum class Took : std::uint8_t { Char, Mark, Bad };
+
+  LineReader(std::span<const std::uint8_t> line, std::uint8_t soh, std::uint8_t eol)
+      : line_(line), soh_(soh), eol_(eol) {}
+
+  bool huntMark() {
+    while (pos_ < line_.size()) {
+      const std::uint8_t c = line_[pos_++];
+      if (c == eol_) return false;
+      if (c == soh_) return true;
+    }
+    return false;
+  }
+
+  Took take(std::uint8_t& c) {
+    if (pos_ >= line_.size()) return Took::Bad;  // a line cut short ends like one without its end
+    c = line_[pos_++];
+    if (c == eol_) return Took::Bad;
+    if (c == soh_) return Took::Mark;
+    return Took::Char;
+  }
+
+  std::size_t pos() const { return pos_; }
+  std::span<const std::uint8_t> from(std::size_t start) const { return line_.subspan(start, pos_ - start); }
+
+ private:
+  std::span<const std::uint8_t> line_;
+  std::uint8_t soh_;
+  std::uint8_t eol_;
+  std::size_t pos_ = 0;
+};
+
+// The parse of one packet from its LEN on; Restart when a MARK came first.
+enum class Outcome : std::uint8_t { Good, Bad, Restart };
+
+struct Parsed {
+  std::uint8_t type = 0;
+  std::uint8_t checkLength = 0;
+  std::uint16_t dataLength = 0;
+};
+
+Outcome parseFromLen(LineReader& in, const LinkParams& link, PacketState& state, PacketData& data, Parsed& out) {
+  const std::size_t lenPos = in.pos();
+  std::uint8_t c = 0;
+  auto take = [&]() -> Outcome {
+    switch (in.take(c)) {
+      case LineReader::Took::Char: return Outcome::Good;
+      case LineReader::Took::Mark: return Outcome::Restart;
+      default: return Outcome::Bad;
+    }
+  };
+
+  if (Outcome o = take(); o != Outcome::Good) return o;
+  std::uint16_t sum = c;
+  const unsigned n = unchar(c);
+
+  if (Outcome o = take(); o != Outcome::Good) return o;
+  sum = static_cast<std::uint16_t>(sum + c);
+  state.pktSeq = unchar(c);
+
+  if (Outcome o = take(); o != Outcome::Good) return o;
+  sum = static_cast<std::uint16_t>(sum + c);
+  const std::uint8_t type = c;
+  unsigned k = checkLengthOf(link.blockCheckType);
+  if (type == 'S') {
+    k = 1;
+  } else if (type == 'N') {
+    if (n < 3 || n > 5) return Outcome::Bad;
+    k = n - 2;
+  }
+  if (n < 2 + k || n > kMaxLenField) return Outcome::Bad;
+  const unsigned dataLength = n - 2 - k;
+
+  for (unsigned i = 0; i < dataLength; ++i) {
+    if (Outcome o = take(); o != Outcome::Good) return o;
+    data[i] = c;
+    sum = static_cast<std::uint16_t>(sum + c);
+  }
+
+  const std::uint16_t crc = (k == 3) ? crcOf(in.from(lenPos)) : 0;
+  const BlockCheck expected = blockCheckFrom(static_cast<std::uint8_t>(k), sum, crc);
+  for (unsigned i = 0; i < k; ++i) {
+    if (Outcome o = take(); o != Outcome::Good) return o;
+    if (unchar(c) != unchar(expected.chars[i])) return Outcome::Bad;
+  }
+
+  data[dataLength] = 0;
+  out = {type, static_cast<std::uint8_t>(k), static_cast<std::uint16_t>(dataLength)};
+  return Outcome::Good;
+}
+
+}  // namespace
+
+std::optional<std::uint8_t> parsePacketLine(std::span<const std::uint8_t> line, LinkParams& link, PacketState& state,
+                                            PacketData& data) {
+  LineReader in(line, link.recvSoh, link.recvEol);
+  if (!in.huntMark()) return std::nullopt;
+
+  Parsed parsed;
+  Outcome outcome;
+  do {
+    outcome = parseFromLen(in, link, state, data, parsed);
+  } while (outcome == Outcome::Restart);
+  if (outcome != Outcome::Good) return std::nullopt;
+
+  state.pktDataLen = parsed.dataLength;
+  link.blockCheckType = parsed.checkLength;
+  return parsed.type;
+}
+
+}  // namespace varlin

@@ -1,0 +1,33 @@
+#pragma once
+// Parsing and verification of one received line: the second half of
+// readPacket, after readPacketLine has collected the line and judgeLineEnd
+// has said to parse it.
+//
+// The line is taken character by character: skip to the first MARK; then
+// LEN, SEQ, TYPE, DATA, CHECK. Meeting the end of line anywhere makes the
+// packet bad; meeting a MARK after the first restarts at LEN. Type S is
+// always verified with a one-character check and type N with the n - 2
+// characters after its TYPE; others with blockCheckType.
+//
+// blockCheckType takes the check length of an S or N packet only once that
+// packet has verified: a damaged packet leaves the block check of the rest
+// of the transfer alone.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "protocol/packet_data.h"
+#include "protocol/packet_state.h"
+#include "settings/link_params.h"
+
+namespace varlin {
+
+// On success: the TYPE letter, with state.pktSeq = unchar(SEQ),
+// state.pktDataLen and the data field in `data` followed by a zero byte.
+// pktSeq and `data` are written as the characters are taken, so a bad packet
+// may leave parts of itself there.
+std::optional<std::uint8_t> parsePacketLine(std::span<const std::uint8_t> line, LinkParams& link, PacketState& state,
+                                            PacketData& data);
+
+}  // namespace varlin

@@ -1,0 +1,25 @@
+#pragma once
+// The character encodings of the packet protocol and the sizes that follow
+// from its one-character length field.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace varlin {
+
+// Makes a number 0..94 printable.
+constexpr std::uint8_t tochar(std::uint8_t x) { return static_cast<std::uint8_t>(x + 32); }
+// The inverse of tochar, in 8 bits: a control character wraps to a large value,
+// which the length and count tests then reject.
+constexpr std::uint8_t unchar(std::uint8_t c) { return static_cast<std::uint8_t>(c - 32); }
+// Only the Send-Init pad-character field is sent this way.
+constexpr std::uint8_t ctl(std::uint8_t x) { return static_cast<std::uint8_t>(x ^ 64); }
+
+// LEN counts SEQ, TYPE, DATA and CHECK; "~" is its largest value.
+inline constexpr std::size_t kMaxLenField = 94;
+// MARK, LEN, the 94 characters LEN counts, EOL.
+inline constexpr std::size_t kMaxPacketChars = kMaxLenField + 3;
+// The data field buffer: room for a decoded field and its terminating zero.
+inline constexpr std::size_t kPacketDataSize = 128;
+
+}  // namespace varlin
