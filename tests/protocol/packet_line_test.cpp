@@ -1,0 +1,92 @@
+#include "protocol/packet_line.h"
+
+#include <gtest/gtest.h>
+
+#include "bytes.h"
+
+namespace varlin {
+namespace {
+
+using test::Bytes;
+using test::bytes;
+using test::concat;
+using Fed = PacketLineCollector::Fed;
+
+// Feeds characters until a line completes; returns how many were used, or
+// the whole input when none completed.
+std::size_t feedUntilLine(PacketLineCollector& collector, const Bytes& input) {
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    if (collector.feed(input[i]) == Fed::LineComplete) return i + 1;
+  }
+  return input.size();
+}
+
+Bytes fullLengthPacket() {  // MARK, LEN '~', 94 characters, EOL
+  return concat(bytes("\x01~"), concat(Bytes(94, 'D'), bytes("\r")));
+}
+
+class Collecting : public ::testing::Test {
+ protected:
+  std::string lineText() const { return std::string(collector.line().begin(), collector.line().end()); }
+  PacketLineCollector collector{1, 13};
+};
+
+TEST_F(Collecting, LineEndsWithItsEndOfLineIncluded) {
+  const Bytes input = bytes("\x01# Y>\r\x01more");
+  EXPECT_EQ(feedUntilLine(collector, input), 6u);
+  EXPECT_EQ(lineText(), "\x01# Y>\r");
+}
+
+TEST_F(Collecting, EndOfLineAloneIsNoLine) {
+  EXPECT_EQ(collector.feed(13), Fed::Pending);
+  EXPECT_EQ(collector.feed(13), Fed::Pending);
+  feedUntilLine(collector, bytes("\x01# Y>\r"));
+  EXPECT_EQ(lineText(), "\x01# Y>\r");
+}
+
+TEST_F(Collecting, LineWithoutMarkStillEndsTheRead) {
+  EXPECT_EQ(feedUntilLine(collector, bytes("garbage\r")), 8u);
+  EXPECT_EQ(lineText(), "\r");
+  EXPECT_EQ(collector.skippedBeforeMark(), 7u);
+}
+
+TEST_F(Collecting, FullLengthPacketIsKept) {
+  const Bytes packet = fullLengthPacket();
+  ASSERT_EQ(packet.size(), kMaxPacketChars);
+  EXPECT_EQ(feedUntilLine(collector, packet), packet.size());
+  EXPECT_EQ(collector.line().size(), kMaxPacketChars);
+}
+
+TEST_F(Collecting, PadsBeforeTheMarkDoNotCountAgainstTheLimit) {
+  const Bytes input = concat(Bytes(99, 0x7F), fullLengthPacket());
+  EXPECT_EQ(feedUntilLine(collector, input), input.size());
+  EXPECT_EQ(collector.line().size(), kMaxPacketChars);
+  EXPECT_EQ(collector.line()[0], 1);
+  EXPECT_EQ(collector.skippedBeforeMark(), 99u);
+}
+
+TEST_F(Collecting, NinetyEighthCharacterDropsTheLineAndTheNextIsReadNormally) {
+  Bytes overlong = fullLengthPacket();
+  overlong.insert(overlong.end() - 1, 'D');  // end of line would be the 98th
+  const Bytes input = concat(overlong, bytes("\x01# Y>\r"));
+  EXPECT_EQ(feedUntilLine(collector, input), input.size());
+  EXPECT_EQ(lineText(), "\x01# Y>\r");
+}
+
+TEST_F(Collecting, EndlessInputWithoutEndOfLineStaysBounded) {
+  for (int i = 0; i < 100000; ++i) {
+    ASSERT_EQ(collector.feed(static_cast<std::uint8_t>(i % 2 ? 1 : 'A')), Fed::Pending);
+    ASSERT_LT(collector.line().size(), kMaxPacketChars);
+  }
+}
+
+TEST_F(Collecting, ResetStartsAnEmptyLine) {
+  feedUntilLine(collector, bytes("xx\x01# Y"));
+  collector.reset();
+  EXPECT_TRUE(collector.line().empty());
+  EXPECT_EQ(collector.skippedBeforeMark(), 0u);
+  EXPECT_EQ(collector.feed(13), Fed::Pending);
+}
+
+}  // namespace
+}  // namespace varlin

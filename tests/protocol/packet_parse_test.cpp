@@ -1,0 +1,179 @@
+#include "protocol/packet_parse.h"
+
+#include <gtest/gtest.h>
+
+#include "bytes.h"
+#include "protocol/block_check.h"
+
+namespace varlin {
+namespace {
+
+using test::Bytes;
+using test::bytes;
+using test::concat;
+
+// A packet from MARK through EOL, its check made with `checkType`.
+Bytes packet(std::uint8_t seq, char type, const std::string& field, std::uint8_t checkType) {
+  const std::uint8_t k = checkLengthOf(checkType);
+  std::string chars;
+  chars += static_cast<char>(32 + 2 + field.size() + k);
+  chars += static_cast<char>(32 + seq);
+  chars += type;
+  chars += field;
+  const BlockCheck check = blockCheckOf(checkType, bytes(chars));
+  return bytes("\x01" + chars + std::string(check.chars.begin(), check.chars.begin() + check.length) + "\r");
+}
+
+class Parsing : public ::testing::Test {
+ protected:
+  std::optional<std::uint8_t> parse(const Bytes& line) { return parsePacketLine(line, link, state, data); }
+  std::string field() const { return std::string(data.begin(), data.begin() + state.pktDataLen); }
+
+  LinkParams link;
+  PacketState state;
+  PacketData data{};
+};
+
+TEST_F(Parsing, GoodPacketGivesTypeSeqAndTerminatedData) {
+  EXPECT_EQ(parse(packet(5, 'D', "AB", 1)), 'D');
+  EXPECT_EQ(state.pktSeq, 5);
+  EXPECT_EQ(field(), "AB");
+  EXPECT_EQ(data[2], 0);
+}
+
+TEST_F(Parsing, KnownLineFromTheWire) {
+  EXPECT_EQ(parse(bytes("\x01%%DAB1\r")), 'D');
+  EXPECT_EQ(field(), "AB");
+}
+
+TEST_F(Parsing, GarbageBeforeMarkAndAfterCheckIsIgnored) {
+  link.blockCheckType = 3;
+  Bytes line = concat(bytes("noise"), packet(9, 'D', "hello", 3));
+  line.insert(line.end() - 1, {'x', 'y'});
+  EXPECT_EQ(parse(line), 'D');
+  EXPECT_EQ(field(), "hello");
+}
+
+TEST_F(Parsing, SecondMarkRestartsTheParse) {
+  Bytes truncated = packet(1, 'D', "first packet", 1);
+  truncated.resize(6);  // MARK LEN SEQ TYPE and two data characters
+  EXPECT_EQ(parse(concat(truncated, packet(2, 'D', "second", 1))), 'D');
+  EXPECT_EQ(state.pktSeq, 2);
+  EXPECT_EQ(field(), "second");
+}
+
+TEST_F(Parsing, MarkAsLenRestartsToo) {
+  Bytes line = packet(3, 'Y', "", 1);
+  line.insert(line.begin(), 1);
+  EXPECT_EQ(parse(line), 'Y');
+}
+
+TEST_F(Parsing, SeqIsTakenWithoutRangeTest) {
+  Bytes line = packet(0, 'Y', "", 1);
+  line[2] = '~';
+  line[4] = blockCheckOf(1, Bytes(line.begin() + 1, line.begin() + 4)).chars[0];
+  EXPECT_EQ(parse(line), 'Y');
+  EXPECT_EQ(state.pktSeq, 94);
+}
+
+TEST_F(Parsing, BadLines) {
+  Bytes damagedCheck = packet(4, 'D', "data", 1);
+  damagedCheck[damagedCheck.size() - 2] ^= 1;
+  Bytes damagedData = packet(4, 'D', "data", 2);
+  damagedData[5] = 'X';
+  Bytes endInside = packet(4, 'D', "data", 1);
+  endInside[6] = 13;
+  Bytes lenTooLarge = packet(4, 'D', "", 1);
+  lenTooLarge[1] = 127;  // n = 95
+  Bytes lenControl = packet(4, 'D', "", 1);
+  lenControl[1] = 5;  // wraps to 229
+  Bytes lenTooSmall = bytes("\x01\" D!\r");  // n = 2 leaves no room for the check
+  Bytes cutShort = packet(4, 'D', "data", 1);
+  cutShort.resize(cutShort.size() - 3);  // no end of line either
+
+  struct Case {
+    const char* what;
+    Bytes line;
+    std::uint8_t checkType = 1;
+  } cases[] = {
+      {"damaged check", damagedCheck},
+      {"damaged data, type 2", damagedData, 2},
+      {"end of line inside", endInside},
+      {"n above 94", lenTooLarge},
+      {"LEN a control character", lenControl},
+      {"n below 2 + k", lenTooSmall},
+      {"no mark", bytes("# Y>\r")},
+      {"end of line alone", bytes("\r")},
+      {"line cut short", cutShort},
+      {"empty", Bytes{}},
+  };
+  for (const auto& c : cases) {
+    link.blockCheckType = c.checkType;
+    EXPECT_FALSE(parse(c.line).has_value()) << c.what;
+  }
+}
+
+TEST_F(Parsing, SendInitIsAlwaysVerifiedWithTypeOne) {
+  link.blockCheckType = 3;
+  EXPECT_EQ(parse(packet(0, 'S', "~- @-#Y3~", 1)), 'S');
+  EXPECT_EQ(field(), "~- @-#Y3~");
+  EXPECT_EQ(link.blockCheckType, 1);
+}
+
+TEST_F(Parsing, NakIsVerifiedWithTheChecksAfterItsType) {
+  for (std::uint8_t k : {1, 2, 3}) {
+    link.blockCheckType = 1;
+    EXPECT_EQ(parse(packet(7, 'N', "", k)), 'N') << int(k);
+    EXPECT_EQ(state.pktDataLen, 0);
+    EXPECT_EQ(link.blockCheckType, k) << "the packets that follow use the NAK's check";
+  }
+}
+
+TEST_F(Parsing, NakWithFourCheckCharactersIsBad) {
+  Bytes line = packet(7, 'N', "", 3);
+  line[1] += 1;
+  line.insert(line.end() - 1, '!');
+  EXPECT_FALSE(parse(line).has_value());
+  EXPECT_EQ(link.blockCheckType, 1);
+}
+
+// A damaged S or N packet must not change the check of the rest of the transfer.
+TEST_F(Parsing, DamagedPacketLeavesBlockCheckTypeAlone) {
+  struct Case {
+    const char* what;
+    std::uint8_t before;
+    Bytes line;
+  } cases[] = {
+      {"S with damaged check", 3, packet(0, 'S', "~- @-#Y3~", 1)},
+      {"N with damaged two-character check", 1, packet(3, 'N', "", 2)},
+      {"N with damaged CRC", 2, packet(3, 'N', "", 3)},
+  };
+  for (auto& c : cases) {
+    c.line[c.line.size() - 2] ^= 1;
+    link.blockCheckType = c.before;
+    EXPECT_FALSE(parse(c.line).has_value()) << c.what;
+    EXPECT_EQ(link.blockCheckType, c.before) << c.what;
+  }
+}
+
+TEST_F(Parsing, LargestPacketOfEachCheckType) {
+  for (std::uint8_t k : {1, 2, 3}) {
+    link.blockCheckType = k;
+    const std::string text(91 - (k - 1), 'Q');
+    const Bytes line = packet(1, 'D', text, k);
+    ASSERT_EQ(line.size(), 97u);
+    EXPECT_EQ(parse(line), 'D');
+    EXPECT_EQ(field(), text);
+  }
+}
+
+TEST_F(Parsing, MarkAndEndOfLineFollowTheSettings) {
+  link.recvSoh = 2;
+  Bytes line = packet(1, 'Y', "", 1);
+  EXPECT_FALSE(parse(line).has_value());
+  line[0] = 2;
+  EXPECT_EQ(parse(line), 'Y');
+}
+
+}  // namespace
+}  // namespace varlin
