@@ -1,0 +1,29 @@
+#include "platform/receive_ring.h"
+
+namespace varlin {
+
+std::size_t ReceiveRing::put(std::uint8_t byte) {
+  if (count_.load(std::memory_order_acquire) >= kSize) {
+    overflows_.fetch_add(1, std::memory_order_relaxed);
+    return 0;
+  }
+  storage_[putIndex_] = byte;
+  putIndex_ = (putIndex_ + 1) % kSize;
+  return count_.fetch_add(1, std::memory_order_acq_rel) + 1u;
+}
+
+std::optional<std::uint8_t> ReceiveRing::get() {
+  if (count_.load(std::memory_order_acquire) == 0) return std::nullopt;
+  const std::uint8_t byte = storage_[getIndex_];
+  getIndex_ = (getIndex_ + 1) % kSize;
+  count_.fetch_sub(1, std::memory_order_acq_rel);
+  return byte;
+}
+
+void ReceiveRing::clear() {
+  putIndex_ = 0;
+  getIndex_ = 0;
+  count_.store(0, std::memory_order_release);
+}
+
+}  // namespace varlin

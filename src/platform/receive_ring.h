@@ -1,0 +1,44 @@
+#pragma once
+// The receive buffer between the line's reader (the one producer) and the
+// packet layer or terminal (the one consumer).
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace varlin {
+
+class ReceiveRing {
+ public:
+  static constexpr std::size_t kSize = 2048;
+
+  // Producer side. Stores the byte and returns how many bytes now wait; a
+  // byte that finds the ring full is dropped, counted, and 0 is returned, so
+  // the count never exceeds the storage.
+  std::size_t put(std::uint8_t byte);
+
+  // Consumer side: the oldest waiting byte, or nothing if none waits.
+  std::optional<std::uint8_t> get();
+
+  std::size_t count() const { return count_.load(std::memory_order_acquire); }
+  std::size_t room() const { return kSize - count(); }
+
+  // Empties the ring. Only while the producer is held off.
+  void clear();
+
+  // Bytes dropped because the ring was full.
+  std::uint64_t overflows() const { return overflows_.load(std::memory_order_relaxed); }
+
+ private:
+  std::array<std::uint8_t, kSize> storage_{};
+  std::size_t putIndex_ = 0;  // producer's
+  std::size_t getIndex_ = 0;  // consumer's
+  // The one read-modify-write both sides share: the producer adds after
+  // filling a slot, the consumer subtracts after emptying one.
+  std::atomic<std::uint16_t> count_{0};
+  std::atomic<std::uint64_t> overflows_{0};
+};
+
+}  // namespace varlin

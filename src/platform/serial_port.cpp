@@ -1,0 +1,526 @@
+#include "platform/serial_port.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <utility>
+
+#include "platform/serial_speed_table.h"
+
+namespace varlin {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// One read from the line, one write to it.
+constexpr std::size_t kChunk = 4096;
+
+void raise(int eventFd) {
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t ignored = ::write(eventFd, &one, sizeof one);
+}
+
+void lower(int eventFd) {
+  std::uint64_t value;
+  [[maybe_unused]] const ssize_t ignored = ::read(eventFd, &value, sizeof value);
+}
+
+bool isTransient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
+
+int msUntil(Clock::time_point deadline) {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+}  // namespace
+
+std::uint8_t applyParity(std::uint8_t byte, std::uint8_t parity) {
+  const auto low = static_cast<std::uint8_t>(byte & 0x7F);
+  const bool oddOnes = std::popcount(low) % 2 != 0;
+  switch (parity) {
+    case kParityNone:
+      return byte;
+    case kParityEven:
+      return oddOnes ? low | 0x80 : low;
+    case kParityOdd:
+      return oddOnes ? low : low | 0x80;
+    case kParityMark:
+      return low | 0x80;
+    default:
+      return low;
+  }
+}
+
+SerialPort::SerialPort(std::array<PortConfig, 2>& configs, std::array<std::string, 2> lineSpecs,
+                       MessageSink show, LineOpener opener)
+    : configs_(configs), show_(std::move(show)), opener_(std::move(opener)) {
+  ports_[0].spec = std::move(lineSpecs[0]);
+  ports_[1].spec = std::move(lineSpecs[1]);
+  wake_.reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  if (!wake_) throw std::system_error(errno, std::generic_category(), "eventfd");
+}
+
+SerialPort::~SerialPort() { release(); }
+
+void SerialPort::release() {
+  closePort();
+  for (int index = 0; index < 2; ++index)
+    if (ports_[index].line) endLine(index);
+}
+
+void SerialPort::selectPort(bool com1) {
+  const int index = com1 ? 0 : 1;
+  if (installed_ && index != current_) closePort();
+  current_ = index;
+}
+
+bool SerialPort::lineLost() const {
+  const Port& port = ports_[current_];
+  return port.line && port.lost.load();
+}
+
+// ---- Lines ----------------------------------------------------------------
+
+SerialPort::Port* SerialPort::usableLine(int index, Use use) {
+  Port& port = ports_[index];
+  if (port.line && port.lost.load()) {
+    reportLoss(index);
+    // Within a command the line stays lost; the next command opens it anew.
+    if (use == Use::InStream) return nullptr;
+    endLine(index);
+  }
+  if (!port.line && !startLine(index, use != Use::Quietly)) return nullptr;
+  return &port;
+}
+
+bool SerialPort::startLine(int index, bool report) {
+  Port& port = ports_[index];
+  std::string error;
+  UniqueFd control(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+  std::unique_ptr<SerialLine> line;
+  if (!control)
+    error = std::strerror(errno);
+  else
+    line = opener_(port.spec, error);
+  if (!line) {
+    if (report) show_("\r\n?Unable to open " + portName(index) + " line " + port.spec + " (" + error + ")");
+    return false;
+  }
+  port.line = std::move(line);
+  port.control = std::move(control);
+  port.stopping = false;
+  port.lost = false;
+  port.lossReported = false;
+  port.lossReason.clear();
+  port.reader = std::thread([this, index] { readerLoop(index); });
+  if (port.pendingSpeed) {
+    const unsigned speed = *std::exchange(port.pendingSpeed, std::nullopt);
+    if (!port.line->setSpeed(speed, error))
+      show_("\r\n?Unable to set the speed of " + portName(index) + " line " + port.spec + " (" + error + ")");
+  }
+  return true;
+}
+
+void SerialPort::endLine(int index) {
+  Port& port = ports_[index];
+  if (delivering_ == index) {
+    std::lock_guard lock(mutex_);
+    delivering_ = -1;
+    installed_ = false;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    port.stopping = true;
+  }
+  raise(port.control.get());
+  if (port.reader.joinable()) port.reader.join();
+  if (!port.lost.load()) port.line->drain();
+  port.line.reset();
+  port.control.reset();
+  port.lost = false;
+  port.lossReported = false;
+}
+
+void SerialPort::reportLoss(int index) {
+  Port& port = ports_[index];
+  if (port.lossReported) return;
+  port.lossReported = true;
+  std::string reason;
+  {
+    std::lock_guard lock(mutex_);
+    reason = port.lossReason;
+  }
+  show_("\r\n?Lost the line to " + portName(index) + " (" + reason + ")");
+  settleWake();
+}
+
+void SerialPort::markLost(int index, int error) {
+  Port& port = ports_[index];
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (port.lost.load()) return;
+    port.lossReason = port.line->describeLoss(error);
+    port.lost = true;
+    wake = delivering_ == index;
+  }
+  resumed_.notify_all();
+  if (wake) signalWake();
+}
+
+// Bytes that came while the port was closed had no handler to take them:
+// they are thrown away, as the UART's were. A line that hung up meanwhile is
+// marked lost (false).
+bool SerialPort::discardStaleInput(int index) {
+  Port& port = ports_[index];
+  const int fd = port.line->fd();
+  pollfd probe{fd, POLLIN | POLLRDHUP, 0};
+  if (poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL))) {
+    markLost(index, (probe.revents & POLLHUP) || (probe.revents & POLLERR) ? EIO : 0);
+    return false;
+  }
+  int queued = 0;
+  if (ioctl(fd, FIONREAD, &queued) != 0 || queued <= 0) return true;
+  std::uint8_t discard[kChunk];
+  // Only what is queued now: a host that never stops talking does not keep
+  // us here.
+  auto left = static_cast<std::size_t>(queued);
+  while (left > 0) {
+    const ssize_t got = ::read(fd, discard, std::min(left, sizeof discard));
+    if (got < 0 && isTransient(errno)) break;
+    if (got <= 0) {
+      markLost(index, got == 0 ? 0 : errno);
+      return false;
+    }
+    left -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+// ---- Opening and closing ----------------------------------------------------
+
+bool SerialPort::openPort() {
+  if (installed_) {
+    if (!ports_[current_].lost.load()) return true;
+    reportLoss(current_);
+    return false;
+  }
+  // A line found dead here is reported and opened once more.
+  bool fresh = false;
+  for (int attempt = 0; attempt < 2 && !fresh; ++attempt) {
+    if (!usableLine(current_, Use::Command)) return false;
+    fresh = discardStaleInput(current_);
+  }
+  if (!fresh) {
+    reportLoss(current_);
+    return false;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    const PortConfig& config = current();
+    flowOn_ = config.flowControl == 1;
+    xoffChar_ = config.xoffChar;
+    xonChar_ = config.xonChar;
+    parity_ = config.parity;
+    ring_.clear();
+    delivering_ = current_;
+  }
+  installed_ = true;
+  poke(current_);
+  settleWake();
+  return true;
+}
+
+void SerialPort::closePort() {
+  if (!installed_) return;
+  const int index = delivering_;
+  {
+    std::lock_guard lock(mutex_);
+    delivering_ = -1;
+  }
+  installed_ = false;
+  poke(index);
+  Port& port = ports_[index];
+  // Output is never thrown away: what was written leaves before we go on.
+  if (port.line && !port.lost.load()) port.line->drain();
+}
+
+// ---- The receive side ---------------------------------------------------------
+
+void SerialPort::readerLoop(int index) {
+  Port& port = ports_[index];
+  const int lineFd = port.line->fd();
+  const int controlFd = port.control.get();
+  std::array<std::uint8_t, kChunk> buffer;
+  for (;;) {
+    std::size_t room = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (port.stopping) return;
+      if (delivering_ == index) room = ring_.room();
+    }
+    // While the port is closed the line is not read (openPort throws away
+    // what piled up); while the ring is full, bytes wait in the kernel
+    // rather than being lost, and our stop character has asked the host to
+    // pause. Never more is read than the ring can take.
+    pollfd fds[2] = {{controlFd, POLLIN, 0}, {lineFd, POLLIN, 0}};
+    const int ready = poll(fds, room > 0 ? 2 : 1, -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      markLost(index, errno);
+      return;
+    }
+    if (fds[0].revents & POLLIN) {
+      lower(controlFd);
+      continue;
+    }
+    if (room == 0 || fds[1].revents == 0) continue;
+    const ssize_t got = ::read(lineFd, buffer.data(), std::min(room, buffer.size()));
+    if (got < 0 && isTransient(errno)) continue;
+    if (got <= 0) {
+      markLost(index, got == 0 ? 0 : errno);
+      return;
+    }
+    deliver(index, buffer.data(), static_cast<std::size_t>(got));
+  }
+}
+
+// The receive interrupt's rules, for a run of bytes read together.
+void SerialPort::deliver(int index, const std::uint8_t* bytes, std::size_t size) {
+  bool becameReady = false;
+  bool resumeCame = false;
+  bool overHighWater = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (delivering_ != index) return;  // closed while the bytes were read
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint8_t byte = bytes[i];
+      if (byte == 0x00 || byte == 0x7F) continue;
+      if (flowOn_) {
+        // All 8 bits compare: under MARK parity 0x93 is data, not XOFF.
+        if (byte == xoffChar_) {
+          stopReceived_ = true;
+          continue;
+        }
+        if (byte == xonChar_) {
+          stopReceived_ = false;
+          resumeCame = true;
+          continue;
+        }
+      }
+      const std::size_t waiting = ring_.put(byte);
+      if (waiting == 1) becameReady = true;
+      if (flowOn_ && waiting > kHighWater) overHighWater = true;
+    }
+  }
+  if (resumeCame) resumed_.notify_all();
+  if (becameReady) signalWake();
+  if (overHighWater && !stopSent_.load()) sendStop(index);
+}
+
+// Our stop character goes out whatever the host's own XOFF says: waiting on
+// it here would only hold up the reader that has to see the host's XON.
+void SerialPort::sendStop(int index) {
+  std::lock_guard flow(flowMutex_);
+  if (stopSent_.load()) return;
+  std::uint8_t stop;
+  {
+    std::lock_guard lock(mutex_);
+    stop = varlin::applyParity(xoffChar_, parity_);
+  }
+  std::size_t written = 0;
+  writeWithin(index, &stop, 1, false, written);
+  stopSent_ = true;  // whether or not it went
+}
+
+void SerialPort::resumeIfDrained() {
+  if (!stopSent_.load()) return;
+  const PortConfig& config = current();
+  if (config.flowControl != 1 || ring_.count() >= kHighWater) return;
+  std::lock_guard flow(flowMutex_);
+  if (!stopSent_.load() || ring_.count() >= kHighWater) return;
+  Port& port = ports_[current_];
+  if (port.line && !port.lost.load()) {
+    const std::uint8_t resume = applyParity(config.xonChar);
+    std::size_t written = 0;
+    writeWithin(current_, &resume, 1, false, written);
+  }
+  stopSent_ = false;  // also when the send failed
+}
+
+std::optional<std::uint8_t> SerialPort::receiveByte() {
+  resumeIfDrained();
+  const std::size_t before = ring_.count();
+  if (before == 0) {
+    if (ports_[current_].line && ports_[current_].lost.load()) reportLoss(current_);
+    settleWake();
+    return std::nullopt;
+  }
+  const std::optional<std::uint8_t> byte = ring_.get();
+  if (before == ReceiveRing::kSize && delivering_ >= 0) poke(delivering_);  // room again
+  if (before == 1) settleWake();
+  return byte;
+}
+
+void SerialPort::purgeInput() {
+  {
+    std::lock_guard lock(mutex_);
+    ring_.clear();
+  }
+  if (delivering_ >= 0) poke(delivering_);
+  settleWake();
+}
+
+// ---- The send side ------------------------------------------------------------
+
+bool SerialPort::sendByte(std::uint8_t byte) { return sendBytes({&byte, 1}); }
+
+bool SerialPort::sendBytes(std::span<const std::uint8_t> bytes) {
+  if (!usableLine(current_, Use::InStream)) return false;
+  const std::uint8_t parity = current().parity;
+  std::array<std::uint8_t, kChunk> framed;
+  for (std::size_t done = 0; done < bytes.size();) {
+    const std::size_t size = std::min(bytes.size() - done, framed.size());
+    const std::uint8_t* run = bytes.data() + done;
+    if (parity != kParityNone) {
+      std::transform(run, run + size, framed.begin(),
+                     [parity](std::uint8_t b) { return varlin::applyParity(b, parity); });
+      run = framed.data();
+    }
+    std::size_t written = 0;
+    switch (writeWithin(current_, run, size, true, written)) {
+      case WriteOutcome::Sent:
+        break;
+      case WriteOutcome::Refused:
+        return false;
+      case WriteOutcome::Lost:
+        reportLoss(current_);
+        return false;
+    }
+    done += size;
+  }
+  return true;
+}
+
+bool SerialPort::sendBreak() {
+  Port* port = usableLine(current_, Use::InStream);
+  if (!port) return false;
+  port->line->sendBreak();
+  return true;
+}
+
+// The host's XOFF holds our output until its XON, but never longer than
+// kStopHold; then we go on as though the XON had come.
+void SerialPort::holdForHost(Port& port) {
+  if (current().flowControl != 1 || !stopReceived_.load()) return;
+  std::unique_lock lock(mutex_);
+  resumed_.wait_for(lock, kStopHold, [&] { return !stopReceived_.load() || port.lost.load(); });
+  stopReceived_ = false;
+}
+
+// Writes all of `bytes`. Refused when the line takes nothing for
+// kTransmitBound; each byte that goes starts the bound again.
+SerialPort::WriteOutcome SerialPort::writeWithin(int index, const std::uint8_t* bytes, std::size_t size,
+                                                 bool honourHold, std::size_t& written) {
+  Port& port = ports_[index];
+  written = 0;
+  auto deadline = Clock::now() + kTransmitBound;
+  while (written < size) {
+    if (honourHold) holdForHost(port);
+    if (port.lost.load()) return WriteOutcome::Lost;
+    const ssize_t put = port.line->writeSome(bytes + written, size - written);
+    if (put > 0) {
+      written += static_cast<std::size_t>(put);
+      deadline = Clock::now() + kTransmitBound;
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && !isTransient(errno)) {
+      markLost(index, errno);
+      return WriteOutcome::Lost;
+    }
+    pollfd output{port.line->fd(), POLLOUT, 0};
+    const int ms = msUntil(deadline);
+    if (ms == 0) return WriteOutcome::Refused;
+    const int ready = poll(&output, 1, ms);
+    if (ready == 0) return WriteOutcome::Refused;
+    if (ready < 0 && errno != EINTR) {
+      markLost(index, errno);
+      return WriteOutcome::Lost;
+    }
+    if (ready > 0 && !(output.revents & POLLOUT) && (output.revents & (POLLERR | POLLHUP | POLLNVAL))) {
+      markLost(index, EIO);
+      return WriteOutcome::Lost;
+    }
+  }
+  return WriteOutcome::Sent;
+}
+
+// ---- Speed ----------------------------------------------------------------------
+
+bool SerialPort::setSpeed(std::uint16_t previous) {
+  PortConfig& config = current();
+  const std::uint16_t index = config.baudIndex;
+  if (index >= kSpeedTable.size() || !kSpeedTable[index].implemented()) {
+    config.baudIndex = previous;
+    show_("\r\nUnimplemented baud rate");
+    return false;
+  }
+  const SpeedEntry& entry = kSpeedTable[index];
+  Port& port = ports_[current_];
+  // A connection has no speed to set: the setting is kept and that is all.
+  if (lineKindOf(port.spec) == LineKind::Tcp) return true;
+  if (!usableLine(current_, Use::Command)) {
+    port.pendingSpeed = entry.bitsPerSecond;  // set when the line opens
+    return false;
+  }
+  std::string error;
+  if (!port.line->setSpeed(entry.bitsPerSecond, error)) {
+    config.baudIndex = previous;
+    show_("\r\n?Unable to run " + portName(current_) + " line " + port.spec + " at " +
+          std::string(entry.text) + " baud (" + error + ")");
+    return false;
+  }
+  return true;
+}
+
+void SerialPort::detectSpeed() {
+  // A connection has no speed: it stays unknown, which is no cause for a
+  // warning, and nothing is connected just to learn that.
+  if (lineKindOf(ports_[0].spec) == LineKind::Tcp) return;
+  // A line that cannot be opened is a UART that does not answer.
+  Port* port = usableLine(0, Use::Quietly);
+  const std::optional<unsigned> speed = port ? port->line->speed() : std::nullopt;
+  const std::optional<std::uint16_t> index = speed ? speedIndexFor(*speed) : std::nullopt;
+  if (!index) {
+    show_("\r\n?Warning: Unrecognized baud rate");
+    return;
+  }
+  configs_[0].baudIndex = *index;
+}
+
+// ---- Wake-ups ---------------------------------------------------------------------
+
+void SerialPort::poke(int index) {
+  if (index >= 0 && ports_[index].control) raise(ports_[index].control.get());
+}
+
+void SerialPort::signalWake() { raise(wake_.get()); }
+
+// Lowers the wake-up, then raises it again if bytes wait or a loss is still
+// to be reported: a byte stored between the two steps is never missed.
+void SerialPort::settleWake() {
+  lower(wake_.get());
+  const bool lossPending = delivering_ >= 0 && ports_[delivering_].lost.load() &&
+                           !ports_[delivering_].lossReported;
+  if (ring_.count() > 0 || lossPending) signalWake();
+}
+
+}  // namespace varlin

@@ -1,0 +1,169 @@
+#pragma once
+// The serial port driver: the only way the program talks to the host.
+//
+// Each COM port is wired to a line (see serial_line.h), opened when first
+// needed and kept until the port object goes. A reader thread per line plays
+// the receive interrupt: while the port is open it moves incoming bytes into
+// the one ReceiveRing under the handler's rules (0x00 and 0x7F dropped,
+// XON/XOFF from the host, our stop character near the top of the ring).
+//
+// Every public operation is for the main thread only, and messages go out
+// through `show` from the main thread only. The main thread waits for input
+// by polling wakeFd() together with the keyboard; it never waits in here
+// except for the bounded output waits.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "platform/port_config.h"
+#include "platform/receive_ring.h"
+#include "platform/serial_fd.h"
+#include "platform/serial_line.h"
+
+namespace varlin {
+
+// The byte to transmit for `byte` under `parity` (a PortConfig parity value;
+// anything unknown acts as SPACE).
+std::uint8_t applyParity(std::uint8_t byte, std::uint8_t parity);
+
+class SerialPort {
+ public:
+  using MessageSink = std::function<void(std::string_view)>;
+  using LineOpener =
+      std::function<std::unique_ptr<SerialLine>(const std::string& spec, std::string& error)>;
+
+  static constexpr std::size_t kHighWater = 1536;
+  // Real-time forms of the PC's counted waits.
+  static constexpr std::chrono::milliseconds kStopHold{500};
+  static constexpr std::chrono::milliseconds kTransmitBound{450};
+
+  // `configs` (COM1, COM2) belong to the caller and are read and written in
+  // place. `lineSpecs` say what COM1 and COM2 are wired to.
+  SerialPort(std::array<PortConfig, 2>& configs, std::array<std::string, 2> lineSpecs,
+             MessageSink show, LineOpener opener = openLine);
+  ~SerialPort();
+  SerialPort(const SerialPort&) = delete;
+  SerialPort& operator=(const SerialPort&) = delete;
+
+  // Makes COM1's or COM2's record current. Lines are not touched; an open
+  // port is closed first, so delivery never comes from a port that is not
+  // the current one.
+  void selectPort(bool com1);
+  bool com1Selected() const { return current_ == 0; }
+  PortConfig& current() { return configs_[current_]; }
+  const PortConfig& current() const { return configs_[current_]; }
+  const std::string& lineSpec(bool com1) const { return ports_[com1 ? 0 : 1].spec; }
+
+  // Starts delivery into the ring, opening the line if need be (a lost line
+  // is opened again). Idempotent: an open port is left as it is, ring and
+  // all. False, after a "?" message, if the line cannot be opened.
+  bool openPort();
+  // Stops delivery and waits until what was written has left.
+  void closePort();
+  bool isOpen() const { return installed_; }
+
+  // Sends one byte, or a run of bytes in as few writes as can be: parity
+  // added, the host's XOFF honoured for at most kStopHold, failure if the
+  // line takes nothing for kTransmitBound or is lost.
+  bool sendByte(std::uint8_t byte);
+  bool sendBytes(std::span<const std::uint8_t> bytes);
+  // The oldest waiting byte, all 8 bits; nothing if none waits. Never waits.
+  std::optional<std::uint8_t> receiveByte();
+  void purgeInput();
+  bool sendBreak();
+  // SET BAUD: the caller has stored the new index in current(); `previous`
+  // is put back if that speed is not implemented or the line refuses it.
+  bool setSpeed(std::uint16_t previous);
+  // Start-up: COM1's baudIndex from the speed its line runs at.
+  void detectSpeed();
+  std::uint8_t applyParity(std::uint8_t byte) const { return varlin::applyParity(byte, current().parity); }
+
+  // Readable while bytes wait in the ring or the open line has been lost
+  // and that has not yet been reported by receiveByte.
+  int wakeFd() const { return wake_.get(); }
+  // The current port's line is gone; reported once, cleared by openPort.
+  bool lineLost() const;
+
+  // For a debug display.
+  std::size_t waiting() const { return ring_.count(); }
+  std::uint64_t overflowCount() const { return ring_.overflows(); }
+  bool stopSent() const { return stopSent_.load(); }
+  bool stopReceived() const { return stopReceived_.load(); }
+
+  // Closes the port and lets go of every line (drained, commands ended).
+  // For the shutdown path; the destructor does the same.
+  void release();
+
+ private:
+  struct Port {
+    std::string spec;
+    std::unique_ptr<SerialLine> line;
+    std::thread reader;
+    UniqueFd control;             // wakes the reader to look at the state again
+    bool stopping = false;        // under mutex_
+    std::atomic<bool> lost{false};
+    std::string lossReason;       // under mutex_
+    bool lossReported = false;
+    std::optional<unsigned> pendingSpeed;  // SET BAUD while the line could not be opened
+  };
+  enum class Use { InStream, Command, Quietly };
+  enum class WriteOutcome { Sent, Refused, Lost };
+
+  std::string portName(int index) const { return index == 0 ? "COM1" : "COM2"; }
+  Port* usableLine(int index, Use use);
+  bool startLine(int index, bool report);
+  void endLine(int index);
+  void reportLoss(int index);
+  void markLost(int index, int error);
+  bool discardStaleInput(int index);
+
+  void readerLoop(int index);
+  void deliver(int index, const std::uint8_t* bytes, std::size_t size);
+  void sendStop(int index);
+  void resumeIfDrained();
+
+  void holdForHost(Port& port);
+  WriteOutcome writeWithin(int index, const std::uint8_t* bytes, std::size_t size,
+                           bool honourHold, std::size_t& written);
+  void poke(int index);
+  void signalWake();
+  void settleWake();
+
+  std::array<PortConfig, 2>& configs_;
+  std::array<Port, 2> ports_;
+  MessageSink show_;
+  LineOpener opener_;
+  int current_ = 0;
+  bool installed_ = false;
+
+  ReceiveRing ring_;
+  UniqueFd wake_;
+  // Holds the reader off the ring and the delivery state.
+  mutable std::mutex mutex_;
+  std::condition_variable resumed_;  // the host's XON came, or the line went
+  int delivering_ = -1;              // the port whose line fills the ring
+  // The flow settings the handler works with, taken when the port opens.
+  bool flowOn_ = false;
+  std::uint8_t xoffChar_ = 0x13;
+  std::uint8_t xonChar_ = 0x11;
+  std::uint8_t parity_ = kParityNone;
+
+  // Orders our stop and resume characters so a resume never overtakes the
+  // stop it answers.
+  std::mutex flowMutex_;
+  std::atomic<bool> stopSent_{false};
+  std::atomic<bool> stopReceived_{false};
+};
+
+}  // namespace varlin

@@ -1,0 +1,18 @@
+#pragma once
+// Line speeds of a tty in plain bits per second, through the kernel's
+// arbitrary-speed interface so that speeds without a B constant (2000) work
+// wherever the driver allows them.
+
+#include <optional>
+
+namespace varlin::tty_speed {
+
+// The output speed the tty runs at (0 while it is set to hang up); nothing
+// if the descriptor is not a tty.
+std::optional<unsigned> get(int fd);
+
+// Sets input and output speed at once. False if the driver refused or came
+// out more than 2% away from the speed asked for.
+bool set(int fd, unsigned bitsPerSecond);
+
+}  // namespace varlin::tty_speed
