@@ -1,0 +1,44 @@
+// The command loop: prompt, read a command keyword, run its routine, report a
+// failure, and again until a command asks the program to end.
+
+#include "command/command_table.h"
+#include "program.h"
+
+namespace varlin {
+
+int Program::commandLoop() {
+  try {
+    for (;;) {
+      const bool ok = comnd.runFromPrompt(promptText, [this] {
+        packet.state = 0;
+        transfer.interruptRequest = 0;
+        link.blockCheckType = link.blockCheckSetting;
+        comnd.emptyOk = true;
+        const auto id = comnd.parseKeyword(mainCommandTable(), mainHelpText);
+        comnd.emptyOk = false;
+        if (!id) return true;  // Ctrl-C: nothing more to say
+        return routineFor(static_cast<CommandId>(*id))(*this);
+      });
+      if (ok) {
+        if (exitRequested) break;
+        continue;
+      }
+      if (transfer.interruptRequest != 'C') print("\r\n?Not confirmed");
+      transfer.driveGiven = 0;
+      transfer.nameGiven = 0;
+      transfer.preReadPending = 0;
+    }
+  } catch (const ComndInputEnded&) {
+    // End of input in plain mode ends the program as EXIT would.
+    print("\r\n");
+  }
+  exitSequence();
+  return 0;
+}
+
+void Program::exitSequence() {
+  takeStack.clear();
+  pc.disk.setCurrentDrive(system.startupDrive);
+}
+
+}  // namespace varlin

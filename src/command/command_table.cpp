@@ -1,0 +1,81 @@
+#include "command/command_table.h"
+
+#include "command/small_commands.h"
+
+namespace varlin {
+
+namespace {
+constexpr std::uint16_t v(CommandId id) { return static_cast<std::uint16_t>(id); }
+}  // namespace
+
+const KeywordTable& mainCommandTable() {
+  static const KeywordTable table{
+      {"BYE", v(CommandId::Bye)},         {"C", v(CommandId::Connect)},
+      {"CLOSE", v(CommandId::Close)},     {"CONNECT", v(CommandId::Connect)},
+      {"DEFINE", v(CommandId::Define)},   {"DELETE", v(CommandId::Delete)},
+      {"DIRECTORY", v(CommandId::Directory)}, {"DO", v(CommandId::Do)},
+      {"EXIT", v(CommandId::Exit)},       {"FINISH", v(CommandId::Finish)},
+      {"GET", v(CommandId::Get)},         {"HELP", v(CommandId::Help)},
+      {"LOCAL", v(CommandId::Local)},     {"LOG", v(CommandId::Log)},
+      {"LOGOUT", v(CommandId::Logout)},   {"PUSH", v(CommandId::Push)},
+      {"QUIT", v(CommandId::Exit)},       {"RECEIVE", v(CommandId::Receive)},
+      {"REMOTE", v(CommandId::Remote)},   {"RUN", v(CommandId::Run)},
+      {"SEND", v(CommandId::Send)},       {"SERVER", v(CommandId::Server)},
+      {"SET", v(CommandId::Set)},         {"SHOW", v(CommandId::Show)},
+      {"SPACE", v(CommandId::Space)},     {"STATUS", v(CommandId::Status)},
+      {"TAKE", v(CommandId::Take)},
+  };
+  return table;
+}
+
+const KeywordTable& localCommandTable() {
+  static const KeywordTable table{
+      {"DELETE", v(CommandId::Delete)}, {"DIRECTORY", v(CommandId::Directory)},
+      {"PUSH", v(CommandId::Push)},     {"RUN", v(CommandId::Run)},
+      {"SPACE", v(CommandId::Space)},
+  };
+  return table;
+}
+
+const KeywordTable& showCommandTable() {
+  static const KeywordTable table{
+      {"KEY", v(CommandId::ShowKey)},
+      {"MACRO", v(CommandId::ShowMacro)},
+  };
+  return table;
+}
+
+CommandRoutine routineFor(CommandId id) {
+  switch (id) {
+    case CommandId::Exit: return exitCommand;
+    case CommandId::Help: return helpCommand;
+    case CommandId::Local: return localCommand;
+    case CommandId::Show: return showCommand;
+    case CommandId::Bye: return notAvailable<CommandId::Bye>;
+    case CommandId::Connect: return notAvailable<CommandId::Connect>;
+    case CommandId::Close: return notAvailable<CommandId::Close>;
+    case CommandId::Define: return notAvailable<CommandId::Define>;
+    case CommandId::Delete: return notAvailable<CommandId::Delete>;
+    case CommandId::Directory: return notAvailable<CommandId::Directory>;
+    case CommandId::Do: return notAvailable<CommandId::Do>;
+    case CommandId::Finish: return notAvailable<CommandId::Finish>;
+    case CommandId::Get: return notAvailable<CommandId::Get>;
+    case CommandId::Log: return notAvailable<CommandId::Log>;
+    case CommandId::Logout: return notAvailable<CommandId::Logout>;
+    case CommandId::Push: return notAvailable<CommandId::Push>;
+    case CommandId::Receive: return notAvailable<CommandId::Receive>;
+    case CommandId::Remote: return notAvailable<CommandId::Remote>;
+    case CommandId::Run: return notAvailable<CommandId::Run>;
+    case CommandId::Send: return notAvailable<CommandId::Send>;
+    case CommandId::Server: return notAvailable<CommandId::Server>;
+    case CommandId::Set: return notAvailable<CommandId::Set>;
+    case CommandId::Space: return notAvailable<CommandId::Space>;
+    case CommandId::Status: return notAvailable<CommandId::Status>;
+    case CommandId::Take: return notAvailable<CommandId::Take>;
+    case CommandId::ShowKey: return notAvailable<CommandId::ShowKey>;
+    case CommandId::ShowMacro: return notAvailable<CommandId::ShowMacro>;
+  }
+  return nullptr;
+}
+
+}  // namespace varlin

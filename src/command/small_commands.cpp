@@ -1,0 +1,43 @@
+#include "command/small_commands.h"
+
+#include "program.h"
+
+namespace varlin {
+
+bool exitCommand(Program& program) {
+  if (!program.comnd.confirm()) return false;
+  if (program.flags.logActive) {
+    program.print("\r\n[closing log file]\r\n");
+    // The session log is closed by the exit sequence.
+  }
+  program.exitRequested = 1;
+  return true;
+}
+
+bool helpCommand(Program& program) {
+  if (!program.comnd.confirm()) return false;
+  program.print(mainHelpText);
+  return true;
+}
+
+bool localCommand(Program& program) {
+  const auto id = program.comnd.parseKeyword(localCommandTable(), localHelpText);
+  if (!id) return false;
+  routineFor(static_cast<CommandId>(*id))(program);
+  return true;  // LOCAL never draws "?Not confirmed"
+}
+
+bool showCommand(Program& program) {
+  const auto id = program.comnd.parseKeyword(showCommandTable(), std::nullopt);
+  if (!id) return false;
+  return routineFor(static_cast<CommandId>(*id))(program);
+}
+
+bool notAvailableYet(Program& program, CommandId id) {
+  // Operands are not parsed: the rest of the line is dropped with it.
+  (void)id;
+  program.print("\r\n?This command is not available in this version");
+  program.comnd.abandonCommand();
+}
+
+}  // namespace varlin

@@ -1,0 +1,64 @@
+// Start-up: from the moment the program starts until the first prompt.
+
+#include <fcntl.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "command/find_on_path.h"
+#include "program.h"
+#include "protocol/max_data_len.h"
+
+namespace varlin {
+namespace {
+
+constexpr std::size_t kMaxCommandTail = 1024;
+
+std::string environmentValue(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+}  // namespace
+
+void Program::startup() {
+  print("IBM-PC");
+  print(" Varlin-MS V2.26\r\nType ? for help\r\n");
+
+  // The speed COM1 already has is learnt here once the port driver exists.
+
+  system.currentDrive = system.startupDrive = static_cast<std::uint8_t>(pc.disk.currentDrive());
+  system.pathValue = environmentValue("PATH");
+  system.comspecValue = environmentValue("COMSPEC");
+  if (system.comspecValue.empty()) system.comspecValue = environmentValue("SHELL");
+  if (system.comspecValue.empty()) system.comspecValue = "/bin/sh";
+
+  // The commands given after the program name, separated by commas, then EXIT.
+  std::string tail;
+  for (const std::string& word : options.commandWords) {
+    if (!tail.empty()) tail.push_back(' ');
+    tail += word;
+  }
+  const auto first = tail.find_first_not_of(' ');
+  if (first != std::string::npos) {
+    tail.erase(0, first);
+    if (tail.size() > kMaxCommandTail) {
+      print("\r\n?Command line too long, its commands are not run");
+    } else {
+      for (char& c : tail)
+        if (c == ',') c = '\r';
+      tail += "\rexit\r";
+      takeStack.pushTextFrame(tail);
+    }
+  }
+
+  // The initialisation file, on top so that it runs first.
+  if (const auto path = findOnPath("MSVARLIN.INI", system.pathValue, pc.disk.directory(0))) {
+    const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) takeStack.pushFileFrame(fd);
+  }
+
+  packet.maxDataLen = maxDataLenFor(link);
+}
+
+}  // namespace varlin

@@ -1,0 +1,61 @@
+#pragma once
+// The program: one object owning every record that exists once, built on the
+// platform services it is given. Two of them can live in one process.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "command/comnd.h"
+#include "command/system_context.h"
+#include "command/take_stack.h"
+#include "platform/pc.h"
+#include "platform/port_config.h"
+#include "program_options.h"
+#include "protocol/packet_state.h"
+#include "protocol/transfer_flags.h"
+#include "settings/global_flags.h"
+#include "settings/link_params.h"
+
+namespace varlin {
+
+inline constexpr std::string_view kDefaultPrompt = "Varlin-MS>";
+
+class Program {
+ public:
+  Program(Pc& pc, ProgramOptions options);
+  ~Program();
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Start-up, then the command loop until a command asks to end; returns the
+  // exit status.
+  int run();
+  void startup();
+  int commandLoop();
+
+  // Text to the console, "$" and all.
+  void print(std::string_view text) { pc.console.print(text); }
+  // Ctrl-C from the system (SIGINT, or Ctrl-C typed with debug mode on).
+  void onCtrlC();
+  // The exit sequence: port released, log closed, start-up drive current.
+  void exitSequence();
+
+  PortConfig& currentPort() { return ports[flags.portIsCom1 ? 0 : 1]; }
+
+  Pc& pc;
+  ProgramOptions options;
+  SystemContext system;
+  GlobalFlags flags;
+  LinkParams link;
+  std::array<PortConfig, 2> ports{};
+  std::string promptText{kDefaultPrompt};
+  TransferFlags transfer;
+  PacketState packet;
+  TakeStack takeStack;
+  Comnd comnd;
+  std::uint8_t exitRequested = 0;
+};
+
+}  // namespace varlin

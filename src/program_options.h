@@ -1,0 +1,29 @@
+#pragma once
+// What the command line gives the program.
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace varlin {
+
+struct ProgramOptions {
+  std::string com1Line = "/dev/ttyS0";
+  std::string com2Line = "/dev/ttyS1";
+  std::vector<std::pair<char, std::string>> drives;  // --drive X=DIR
+  std::string printer = "|lpr";  // a file, or |COMMAND to pipe to
+  std::vector<std::string> commandWords;             // the DOS command tail
+};
+
+struct OptionsResult {
+  enum class Action { Run, Help, Version, Fail };
+  Action action = Action::Run;
+  ProgramOptions options;
+  std::string message;  // for Fail: what to write on standard error
+};
+
+OptionsResult parseOptions(int argc, char** argv);
+std::string_view usageText();
+
+}  // namespace varlin
