@@ -362,6 +362,7 @@ std::optional<std::uint16_t> Comnd::parseKeyword(const KeywordTable& table,
               takeOutLast();
               append(std::string_view(name).substr(i));
               append(" ");
+              readPos_ = writePos_;
               lineReady_ = false;
               skipBlanks_ = true;
             }
