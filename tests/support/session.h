@@ -40,7 +40,11 @@ class ScratchDir {
 
 struct Session {
   explicit Session(std::string_view typed = "", ProgramOptions options = {})
-      : frontend(typed), pc(frontend, Disk(dir.path()), false), program(pc, std::move(options)) {}
+      : frontend(typed), pc(frontend, Disk(dir.path()), false), program(pc, std::move(options)) {
+    // Drive B: is a folder of its own, so drive letters can be tried.
+    std::filesystem::create_directory(dir.path() / "B");
+    pc.disk.mapDrive('B', dir.path() / "B");
+  }
 
   // The screen row as text, trailing blanks trimmed.
   std::string row(int r) const { return pc.video.rowText(r); }
