@@ -335,9 +335,9 @@ void SerialPort::sendStop(int index) {
     std::lock_guard lock(mutex_);
     stop = varlin::applyParity(xoffChar_, parity_);
   }
+  stopSent_ = true;  // whether or not it goes
   std::size_t written = 0;
   writeWithin(index, &stop, 1, false, written);
-  stopSent_ = true;  // whether or not it went
 }
 
 void SerialPort::resumeIfDrained() {

@@ -1,0 +1,441 @@
+// The driver's rules, run against a scripted line whose far end the test
+// plays as the host.
+
+#include "platform/serial_port.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/serial_speed_table.h"
+#include "serial_scripted_line.h"
+#include "serial_test_support.h"
+
+namespace varlin {
+namespace {
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+class SerialPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override { port = makePort({"scripted:1", "scripted:2"}); }
+
+  std::unique_ptr<SerialPort> makePort(std::array<std::string, 2> specs) {
+    return std::make_unique<SerialPort>(
+        configs, std::move(specs), [this](std::string_view text) { messages.emplace_back(text); },
+        [this](const std::string& spec, std::string& error) -> std::unique_ptr<SerialLine> {
+          openedSpecs.push_back(spec);
+          if (failOpen) {
+            error = "No such device";
+            return nullptr;
+          }
+          int ends[2];
+          if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
+          fcntl(ends[0], F_SETFL, O_NONBLOCK);
+          host.reset(ends[1]);
+          return std::make_unique<ScriptedLine>(UniqueFd(ends[0]), record);
+        });
+  }
+
+  bool hostSends(const Bytes& bytes) { return writeAll(host.get(), bytes); }
+  Bytes hostHears(std::size_t count) { return readUpTo(host.get(), count); }
+  bool hostHearsNothingFor(std::chrono::milliseconds wait) { return !readableWithin(host.get(), wait); }
+  bool wakeReadable(std::chrono::milliseconds wait = 0ms) { return readableWithin(port->wakeFd(), wait); }
+
+  std::array<PortConfig, 2> configs{};
+  std::vector<std::string> messages;
+  std::vector<std::string> openedSpecs;
+  std::shared_ptr<LineRecord> record = std::make_shared<LineRecord>();
+  bool failOpen = false;
+  UniqueFd host;
+  std::unique_ptr<SerialPort> port;  // last: goes before the host end
+};
+
+// ---- The receive handler ------------------------------------------------------
+
+struct ReceiveCase {
+  const char* name;
+  std::uint8_t flowControl;
+  std::uint8_t parity;
+  Bytes sent;  // ends with 'z', which always comes through
+  Bytes delivered;
+  bool stoppedAfter;
+};
+
+TEST_F(SerialPortTest, ReceiveHandlerRules) {
+  const ReceiveCase cases[] = {
+      {"NUL and DEL dropped, 8-bit bytes kept", 0, kParityNone, {0x00, 'a', 0x7F, 0x80, 0xFF, 'z'}, {'a', 0x80, 0xFF, 'z'}, false},
+      {"the same with flow control on", 1, kParityNone, {0x00, 0x7F, 0x80, 0xFF, 'z'}, {0x80, 0xFF, 'z'}, false},
+      {"XOFF and XON consumed with flow on", 1, kParityNone, {'a', 0x13, 'b', 0x11, 'z'}, {'a', 'b', 'z'}, false},
+      {"XOFF left standing stops output", 1, kParityNone, {'a', 0x13, 'z'}, {'a', 'z'}, true},
+      {"XOFF and XON are data with flow off", 0, kParityNone, {0x13, 0x11, 0x13, 'z'}, {0x13, 0x11, 0x13, 'z'}, false},
+      {"MARK parity XOFF 0x93 is data", 1, kParityMark, {0x93, 0x91, 'z'}, {0x93, 0x91, 'z'}, false},
+  };
+  for (const ReceiveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    configs[0].flowControl = c.flowControl;
+    configs[0].parity = c.parity;
+    ASSERT_TRUE(port->openPort());
+    ASSERT_TRUE(hostSends(c.sent));
+    EXPECT_EQ(receive(*port, c.delivered.size()), c.delivered);
+    EXPECT_FALSE(port->receiveByte().has_value());
+    EXPECT_EQ(port->stopReceived(), c.stoppedAfter);
+    port->closePort();
+    // Start the next case with output flowing.
+    if (port->stopReceived()) {
+      ASSERT_TRUE(port->openPort());
+      ASSERT_TRUE(hostSends({0x11, 'z'}));
+      ASSERT_EQ(receive(*port, 1), Bytes{'z'});
+      port->closePort();
+    }
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(SerialPortTest, StopCharacterAboveHighWaterAndOneResume) {
+  ASSERT_TRUE(port->openPort());
+  // A single write arrives in a single read, so the counts are exact.
+  ASSERT_TRUE(hostSends(Bytes(SerialPort::kHighWater, 'x')));
+  EXPECT_TRUE(hostHearsNothingFor(150ms)) << "no stop at 1536 waiting";
+  ASSERT_TRUE(hostSends({'y'}));
+  EXPECT_EQ(hostHears(1), Bytes{0x13}) << "stop once 1537 wait";
+  EXPECT_EQ(port->waiting(), SerialPort::kHighWater + 1);
+  EXPECT_TRUE(port->stopSent());
+
+  ASSERT_TRUE(hostSends(Bytes(63, 'w')));
+  EXPECT_TRUE(hostHearsNothingFor(200ms)) << "only one stop while above the mark";
+  ASSERT_EQ(port->waiting(), 1600u);
+
+  // 1600 waiting: the calls that find 1600..1536 send nothing; the one that
+  // finds 1535 sends the resume character.
+  for (int taken = 0; taken < 65; ++taken) ASSERT_TRUE(port->receiveByte().has_value());
+  EXPECT_TRUE(hostHearsNothingFor(50ms));
+  ASSERT_TRUE(port->receiveByte().has_value());
+  EXPECT_EQ(hostHears(1), Bytes{0x11});
+  EXPECT_FALSE(port->stopSent());
+  while (port->receiveByte()) {
+  }
+  EXPECT_TRUE(hostHearsNothingFor(100ms)) << "one resume only";
+}
+
+TEST_F(SerialPortTest, FullRingLeavesBytesOnTheLineAndLosesNone) {
+  configs[0].flowControl = 0;
+  ASSERT_TRUE(port->openPort());
+  Bytes sent;
+  for (int i = 0; i < 6000; ++i) sent.push_back(static_cast<std::uint8_t>('A' + i % 26));
+  std::thread hostThread([&] { hostSends(sent); });
+  ASSERT_TRUE(wakeReadable(kPatience));
+  EXPECT_LE(port->waiting(), ReceiveRing::kSize);
+  EXPECT_EQ(receive(*port, sent.size()), sent);
+  hostThread.join();
+  EXPECT_EQ(port->overflowCount(), 0u);
+}
+
+TEST_F(SerialPortTest, OpeningAnOpenPortKeepsTheRing) {
+  ASSERT_TRUE(port->openPort());
+  ASSERT_TRUE(hostSends({'A'}));
+  ASSERT_TRUE(wakeReadable(kPatience));
+  EXPECT_TRUE(port->openPort());
+  EXPECT_EQ(port->receiveByte(), std::optional<std::uint8_t>('A'));
+
+  // A real opening empties it.
+  ASSERT_TRUE(hostSends({'B'}));
+  ASSERT_TRUE(wakeReadable(kPatience));
+  port->closePort();
+  ASSERT_TRUE(port->openPort());
+  EXPECT_FALSE(port->receiveByte().has_value());
+}
+
+TEST_F(SerialPortTest, BytesSentWhileClosedAreNotDelivered) {
+  ASSERT_TRUE(port->openPort());
+  port->closePort();
+  ASSERT_TRUE(hostSends({'x', 0x13}));
+  ASSERT_TRUE(port->openPort());
+  ASSERT_TRUE(hostSends({'y'}));
+  EXPECT_EQ(receive(*port, 1), Bytes{'y'});
+  EXPECT_FALSE(port->stopReceived());
+}
+
+TEST_F(SerialPortTest, WakeFdFollowsTheRing) {
+  ASSERT_TRUE(port->openPort());
+  EXPECT_FALSE(wakeReadable());
+  ASSERT_TRUE(hostSends({'a', 'b'}));
+  ASSERT_TRUE(wakeReadable(kPatience));
+  EXPECT_EQ(receive(*port, 2), (Bytes{'a', 'b'}));
+  EXPECT_FALSE(wakeReadable());
+
+  ASSERT_TRUE(hostSends({'c'}));
+  ASSERT_TRUE(wakeReadable(kPatience));
+  port->purgeInput();
+  EXPECT_FALSE(wakeReadable());
+  EXPECT_FALSE(port->receiveByte().has_value());
+}
+
+// ---- The send side ---------------------------------------------------------------
+
+TEST_F(SerialPortTest, ParityOnOutput) {
+  struct Case {
+    std::uint8_t parity;
+    std::uint8_t in;
+    std::uint8_t out;
+  };
+  const Case cases[] = {
+      {kParityNone, 0xC1, 0xC1}, {kParityEven, 0x41, 0x41}, {kParityEven, 0x43, 0xC3},
+      {kParityEven, 0xC1, 0x41}, {kParityOdd, 0x41, 0xC1},  {kParityOdd, 0x43, 0x43},
+      {kParityOdd, 0xC3, 0x43},  {kParityMark, 0x41, 0xC1}, {kParityMark, 0xC1, 0xC1},
+      {kParitySpace, 0xC1, 0x41}, {kParitySpace, 0x41, 0x41}, {7, 0xC1, 0x41},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "parity " << int(c.parity) << " byte " << int(c.in));
+    configs[0].parity = c.parity;
+    EXPECT_EQ(port->applyParity(c.in), c.out);
+    ASSERT_TRUE(port->sendByte(c.in));
+    const Bytes run{c.in, c.in, c.in};
+    ASSERT_TRUE(port->sendBytes(run));
+    EXPECT_EQ(hostHears(4), Bytes(4, c.out));
+  }
+}
+
+TEST_F(SerialPortTest, HostXoffHoldsOutputUntilXon) {
+  ASSERT_TRUE(port->openPort());
+  ASSERT_TRUE(hostSends({0x13, 'z'}));
+  ASSERT_EQ(receive(*port, 1), Bytes{'z'});
+  ASSERT_TRUE(port->stopReceived());
+
+  bool heardWhileHeld = true;
+  Bytes heardAfter;
+  std::thread hostThread([&] {
+    heardWhileHeld = !hostHearsNothingFor(150ms);
+    hostSends({0x11});
+    heardAfter = hostHears(2);
+  });
+  const Bytes run{'o', 'k'};
+  EXPECT_TRUE(port->sendBytes(run));
+  hostThread.join();
+  EXPECT_FALSE(heardWhileHeld);
+  EXPECT_EQ(heardAfter, run);
+  EXPECT_FALSE(port->stopReceived());
+}
+
+TEST_F(SerialPortTest, HostXoffWithoutXonReleasesAfterTheBound) {
+  ASSERT_TRUE(port->openPort());
+  ASSERT_TRUE(hostSends({0x13, 'z'}));
+  ASSERT_EQ(receive(*port, 1), Bytes{'z'});
+
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(port->sendByte('y'));
+  const auto held = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(held, 400ms) << "it waited for the host";
+  EXPECT_EQ(hostHears(1), Bytes{'y'});
+  EXPECT_FALSE(port->stopReceived()) << "and then went on as though XON had come";
+
+  const auto again = std::chrono::steady_clock::now();
+  EXPECT_TRUE(port->sendByte('w'));
+  EXPECT_LT(std::chrono::steady_clock::now() - again, 400ms);
+  EXPECT_EQ(hostHears(1), Bytes{'w'});
+}
+
+TEST_F(SerialPortTest, XoffDoesNotHoldOutputWithFlowControlOff) {
+  configs[0].flowControl = 0;
+  ASSERT_TRUE(port->openPort());
+  ASSERT_TRUE(hostSends({0x13}));
+  ASSERT_EQ(receive(*port, 1), Bytes{0x13});
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(port->sendByte('y'));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 400ms);
+  EXPECT_EQ(hostHears(1), Bytes{'y'});
+}
+
+TEST_F(SerialPortTest, LineThatTakesNothingFailsTheSend) {
+  ASSERT_TRUE(port->openPort());
+  // The host never reads: once the socket buffers are full nothing moves.
+  const Bytes lots(4 << 20, 'q');
+  EXPECT_FALSE(port->sendBytes(lots));
+  EXPECT_FALSE(port->lineLost());
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(SerialPortTest, BreakAndDrainReachTheLine) {
+  ASSERT_TRUE(port->openPort());
+  EXPECT_TRUE(port->sendBreak());
+  EXPECT_EQ(record->breaks, 1);
+  const int drainsBefore = record->drains;
+  port->closePort();
+  EXPECT_GT(record->drains, drainsBefore);
+}
+
+// ---- Opening and losing the line -----------------------------------------------
+
+TEST_F(SerialPortTest, LineThatCannotOpenIsReportedAndFails) {
+  failOpen = true;
+  EXPECT_FALSE(port->openPort());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "\r\n?Unable to open COM1 line scripted:1 (No such device)");
+  EXPECT_FALSE(port->isOpen());
+
+  failOpen = false;
+  EXPECT_TRUE(port->openPort()) << "a later command may open it";
+  EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(SerialPortTest, LossIsReportedOnceAndTheLineReopens) {
+  ASSERT_TRUE(port->openPort());
+  ASSERT_TRUE(hostSends({'a', 'b'}));
+  ASSERT_EQ(receive(*port, 2), (Bytes{'a', 'b'}));
+  host.reset();
+
+  EXPECT_TRUE(wakeReadable(kPatience)) << "the loss wakes a waiting reader";
+  EXPECT_FALSE(port->receiveByte().has_value());
+  EXPECT_TRUE(port->lineLost());
+  EXPECT_FALSE(port->sendByte('x'));
+  EXPECT_FALSE(port->sendBreak());
+  EXPECT_FALSE(port->receiveByte().has_value());
+  EXPECT_FALSE(wakeReadable()) << "nothing left to wake for once reported";
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "\r\n?Lost the line to COM1 (scripted: closed)");
+
+  port->closePort();
+  ASSERT_TRUE(port->openPort());
+  EXPECT_FALSE(port->lineLost());
+  EXPECT_EQ(openedSpecs.size(), 2u);
+  ASSERT_TRUE(hostSends({'c'}));
+  EXPECT_EQ(receive(*port, 1), Bytes{'c'});
+  EXPECT_TRUE(port->sendByte('d'));
+  EXPECT_EQ(hostHears(1), Bytes{'d'});
+}
+
+TEST_F(SerialPortTest, LossFoundBySendingIsReportedOnce) {
+  ASSERT_TRUE(port->openPort());
+  host.reset();
+  EXPECT_FALSE(port->sendByte('x'));
+  EXPECT_FALSE(port->receiveByte().has_value());
+  EXPECT_FALSE(port->sendByte('y'));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].starts_with("\r\n?Lost the line to COM1 (scripted: ")) << messages[0];
+}
+
+TEST_F(SerialPortTest, LineLostWhileClosedIsOpenedAgainByOpenPort) {
+  ASSERT_TRUE(port->openPort());
+  port->closePort();
+  host.reset();
+  ASSERT_TRUE(port->openPort());
+  EXPECT_EQ(openedSpecs.size(), 2u);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].starts_with("\r\n?Lost the line to COM1")) << messages[0];
+  ASSERT_TRUE(hostSends({'n'}));
+  EXPECT_EQ(receive(*port, 1), Bytes{'n'});
+}
+
+TEST_F(SerialPortTest, EachPortHasItsRecordAndLine) {
+  configs[1].parity = kParityMark;
+  port->selectPort(false);
+  EXPECT_EQ(&port->current(), &configs[1]);
+  ASSERT_TRUE(port->openPort());
+  EXPECT_EQ(openedSpecs, std::vector<std::string>{"scripted:2"});
+  ASSERT_TRUE(port->sendByte('A'));
+  EXPECT_EQ(hostHears(1), Bytes{0xC1});
+
+  port->selectPort(true);
+  EXPECT_FALSE(port->isOpen()) << "switching ports closes the open one";
+  EXPECT_EQ(&port->current(), &configs[0]);
+}
+
+// ---- Speeds ------------------------------------------------------------------------
+
+TEST_F(SerialPortTest, SetSpeedProgramsImplementedSpeeds) {
+  for (std::uint16_t index = 0; index < kSpeedTable.size(); ++index) {
+    if (!kSpeedTable[index].implemented()) continue;
+    SCOPED_TRACE(kSpeedTable[index].text);
+    configs[0].baudIndex = index;
+    EXPECT_TRUE(port->setSpeed(kBaudUnknown));
+    EXPECT_EQ(record->speed, kSpeedTable[index].bitsPerSecond);
+    EXPECT_EQ(configs[0].baudIndex, index);
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(SerialPortTest, UnimplementedSpeedKeepsThePrevious) {
+  configs[0].baudIndex = 13;
+  ASSERT_TRUE(port->setSpeed(kBaudUnknown));
+  const std::size_t programmed = record->speedsSet.size();
+  for (std::uint16_t bad : {0, 14, 15, 16, int(kBaudUnknown)}) {
+    SCOPED_TRACE(bad);
+    messages.clear();
+    configs[0].baudIndex = bad;
+    EXPECT_FALSE(port->setSpeed(13));
+    EXPECT_EQ(configs[0].baudIndex, 13);
+    EXPECT_EQ(messages, std::vector<std::string>{"\r\nUnimplemented baud rate"});
+  }
+  EXPECT_EQ(record->speedsSet.size(), programmed) << "the line is not touched";
+  EXPECT_EQ(record->speed, 9600u);
+}
+
+TEST_F(SerialPortTest, SpeedTheLineRefusesKeepsThePrevious) {
+  record->refuseSpeed = true;
+  configs[0].baudIndex = 10;
+  EXPECT_FALSE(port->setSpeed(8));
+  EXPECT_EQ(configs[0].baudIndex, 8);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].starts_with("\r\n?")) << messages[0];
+}
+
+TEST_F(SerialPortTest, SpeedSetWhileTheLineIsAbsentIsAppliedWhenItOpens) {
+  failOpen = true;
+  configs[0].baudIndex = 8;
+  EXPECT_FALSE(port->setSpeed(kBaudUnknown));
+  EXPECT_EQ(configs[0].baudIndex, 8);
+  failOpen = false;
+  ASSERT_TRUE(port->openPort());
+  EXPECT_EQ(record->speed, 1200u);
+}
+
+TEST_F(SerialPortTest, DetectSpeedMapsTheLineSpeedToTheTable) {
+  struct Case {
+    std::optional<unsigned> lineSpeed;
+    std::uint16_t index;  // kBaudUnknown: the warning
+  };
+  const Case cases[] = {{1200, 8}, {9600, 13}, {134, 4}, {2000, 10}, {50, 1},
+                        {19200, kBaudUnknown}, {38400, kBaudUnknown}, {57600, kBaudUnknown},
+                        {0, kBaudUnknown}, {std::nullopt, kBaudUnknown}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lineSpeed ? int(*c.lineSpeed) : -1);
+    configs[0].baudIndex = kBaudUnknown;
+    messages.clear();
+    record->speed = c.lineSpeed;
+    port->detectSpeed();
+    EXPECT_EQ(configs[0].baudIndex, c.index);
+    if (c.index == kBaudUnknown)
+      EXPECT_EQ(messages, std::vector<std::string>{"\r\n?Warning: Unrecognized baud rate"});
+    else
+      EXPECT_TRUE(messages.empty());
+  }
+  EXPECT_EQ(configs[1].baudIndex, kBaudUnknown) << "COM2 stays unknown";
+}
+
+TEST_F(SerialPortTest, DetectSpeedOnAnUnopenableLineOnlyWarns) {
+  failOpen = true;
+  port->detectSpeed();
+  EXPECT_EQ(configs[0].baudIndex, kBaudUnknown);
+  EXPECT_EQ(messages, std::vector<std::string>{"\r\n?Warning: Unrecognized baud rate"});
+}
+
+TEST_F(SerialPortTest, TcpLineSpeedIsKeptWithoutConnecting) {
+  port = makePort({"tcp:127.0.0.1:1", "scripted:2"});
+  port->detectSpeed();
+  EXPECT_EQ(configs[0].baudIndex, kBaudUnknown);
+  configs[0].baudIndex = 13;
+  EXPECT_TRUE(port->setSpeed(kBaudUnknown));
+  EXPECT_EQ(configs[0].baudIndex, 13);
+  EXPECT_TRUE(openedSpecs.empty());
+  EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace
+}  // namespace varlin

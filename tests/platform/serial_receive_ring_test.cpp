@@ -1,0 +1,51 @@
+#include "platform/receive_ring.h"
+
+#include <gtest/gtest.h>
+
+namespace varlin {
+namespace {
+
+TEST(ReceiveRingTest, KeepsOrderAcrossTheWrap) {
+  ReceiveRing ring;
+  // Walk the indexes most of the way round, then fill across the end.
+  for (std::size_t i = 0; i < ReceiveRing::kSize - 5; ++i) {
+    ring.put(static_cast<std::uint8_t>(i));
+    ASSERT_EQ(ring.get(), std::optional<std::uint8_t>(static_cast<std::uint8_t>(i)));
+  }
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(ring.put(static_cast<std::uint8_t>(100 + i)), std::size_t(i + 1));
+  for (int i = 0; i < 20; ++i) EXPECT_EQ(ring.get(), std::optional<std::uint8_t>(100 + i));
+  EXPECT_FALSE(ring.get().has_value());
+  EXPECT_EQ(ring.count(), 0u);
+}
+
+TEST(ReceiveRingTest, FullRingDropsTheNewByteAndCountsIt) {
+  ReceiveRing ring;
+  for (std::size_t i = 0; i < ReceiveRing::kSize; ++i) ASSERT_EQ(ring.put('a'), i + 1);
+  EXPECT_EQ(ring.put('b'), 0u);
+  EXPECT_EQ(ring.put('c'), 0u);
+  EXPECT_EQ(ring.count(), ReceiveRing::kSize);
+  EXPECT_EQ(ring.room(), 0u);
+  EXPECT_EQ(ring.overflows(), 2u);
+
+  std::size_t taken = 0;
+  while (const auto byte = ring.get()) {
+    EXPECT_EQ(*byte, 'a');
+    ++taken;
+  }
+  EXPECT_EQ(taken, ReceiveRing::kSize) << "the dropped bytes never appear";
+}
+
+TEST(ReceiveRingTest, ClearEmptiesAndStartsOver) {
+  ReceiveRing ring;
+  ring.put('x');
+  ring.put('y');
+  ring.get();
+  ring.clear();
+  EXPECT_EQ(ring.count(), 0u);
+  EXPECT_FALSE(ring.get().has_value());
+  ring.put('z');
+  EXPECT_EQ(ring.get(), std::optional<std::uint8_t>('z'));
+}
+
+}  // namespace
+}  // namespace varlin
