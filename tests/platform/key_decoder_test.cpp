@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -156,11 +158,28 @@ TEST(KeyDecoder, OverlongSequenceIsDroppedWhole) {
   EXPECT_EQ(decode(text), std::vector<KeyEvent>{keyForByte('q')});
 }
 
-TEST(KeyDecoder, NeverMoreKeysThanBytes) {
-  const std::string_view inputs[] = {"\x1b\x1b\x1b\x1b", "\x1b\x1b[", "\xc3\xc3\xc3",
-                                     "\x1b[[\x1b[[", "\x1bO\x1bO"};
-  for (auto input : inputs)
-    for (bool utf8 : {false, true}) EXPECT_LE(decode(input, utf8).size(), input.size());
+// Random bytes in random pieces: never more keys than bytes, and once the
+// input pauses the decoder is clean again for the next key.
+TEST(KeyDecoder, SurvivesGarbage) {
+  std::mt19937 random(12345);
+  const std::string alphabet = "\x1b[O;0123456789~ABCDPZabk^$@\xc3\xa9\xe2\x94\x80\r\x7f";
+  for (int round = 0; round < 2000; ++round) {
+    std::string text(random() % 40, ' ');
+    for (char& c : text)
+      c = random() % 4 == 0 ? static_cast<char>(random() % 256) : alphabet[random() % alphabet.size()];
+    KeyDecoder decoder(round % 2 == 0);
+    std::vector<KeyEvent> keys;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t piece = std::min<std::size_t>(1 + random() % 5, text.size() - at);
+      decoder.feed(bytesOf(std::string_view(text).substr(at, piece)), keys);
+      at += piece;
+    }
+    decoder.flush(keys);
+    ASSERT_LE(keys.size(), text.size());
+    std::vector<KeyEvent> next;
+    decoder.feed(bytesOf("z"), next);
+    ASSERT_EQ(next, std::vector<KeyEvent>{keyForByte('z')});
+  }
 }
 
 TEST(KeyDecoder, Utf8CharactersBecomeCodePageBytes) {
