@@ -8,6 +8,11 @@ namespace {
 
 // Step 2 of the encoder: the byte with its 8-bit and control prefixes.
 inline void putByte(const CodecParams& p, std::uint8_t b, std::uint8_t*& out) {
+  // Most bytes of text need no prefix; an absent prefix is 0 and never matches here.
+  if (b >= 32 && b < 127 && b != p.quote && b != p.eightBitPrefix && b != p.repeatPrefix) {
+    *out++ = b;
+    return;
+  }
   if (p.eightBitPrefix != 0 && (b & 0x80)) {
     *out++ = p.eightBitPrefix;
     b &= 0x7F;
@@ -28,12 +33,16 @@ inline void putByte(const CodecParams& p, std::uint8_t b, std::uint8_t*& out) {
 
 }  // namespace
 
-bool encodeData(const CodecParams& params, std::uint8_t room, std::span<const std::uint8_t> source, std::size_t& pos,
-                EncodedField& field) {
+bool encodeData(const CodecParams& paramsIn, std::uint8_t room, std::span<const std::uint8_t> source,
+                std::size_t& posInOut, EncodedField& field) {
+  // Locals, so that writes into the field cannot be taken to alter them.
+  const CodecParams params = paramsIn;
+  std::size_t pos = posInOut;
   if (room > EncodedField::kMaxRoom) room = EncodedField::kMaxRoom;
   std::uint8_t* const begin = field.bytes.data();
   std::uint8_t* out = begin + field.length;
   std::uint8_t* const limit = begin + room;
+  const std::uint8_t* const src = source.data();
   const std::size_t size = source.size();
   bool complete = false;
 
@@ -42,14 +51,14 @@ bool encodeData(const CodecParams& params, std::uint8_t room, std::span<const st
       complete = true;
       break;
     }
-    const std::uint8_t b = source[pos];
+    const std::uint8_t b = src[pos];
     if (params.repeatPrefix == 0) {
       putByte(params, b, out);
       ++pos;
       continue;
     }
     std::size_t run = 1;
-    while (run < kMaxRepeatCount && pos + run < size && source[pos + run] == b) ++run;
+    while (run < kMaxRepeatCount && pos + run < size && src[pos + run] == b) ++run;
     if (run >= 3) {
       *out++ = params.repeatPrefix;
       *out++ = tochar(static_cast<std::uint8_t>(run));
@@ -72,6 +81,7 @@ bool encodeData(const CodecParams& params, std::uint8_t room, std::span<const st
     }
   }
   field.length = static_cast<std::uint8_t>(out - begin);
+  posInOut = pos;
   return complete;
 }
 

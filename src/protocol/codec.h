@@ -179,6 +179,11 @@ class RecordSink {
   RecordSink(RecordBuffer& record, WriteRecord& writeRecord) : record_(record), writeRecord_(writeRecord) {}
 
   bool operator()(std::uint8_t byte, unsigned count) {
+    if (count == 1 && record_.bufCount != 0 && record_.bufPos < kRecordSize) {  // the common case
+      record_.data[record_.bufPos++] = byte;
+      --record_.bufCount;
+      return true;
+    }
     while (count > 0) {
       if (record_.bufCount == 0) {
         if (!writeRecord_(record_)) return false;
