@@ -3,6 +3,8 @@
 // the key decoder and queues the keys. The one wait it makes is the short one
 // for the rest of an escape sequence that has begun to arrive.
 
+#include <vector>
+
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 
