@@ -37,6 +37,7 @@ TEST_F(Framing, EmptyAckWithEachCheckType) {
   } cases[] = {
       {1, "\x01# Y>\r"},
       {2, "\x01$ Y\"=\r"},  // s = 157: 2 -> '"', 29 -> '='
+      {3, "\x01% Y-;Q\r"},   // CRC of "% Y" is 0xD6F1: 13 -> '-', 27 -> ';', 49 -> 'Q'
   };
   for (const auto& c : cases) {
     link.blockCheckType = c.type;
@@ -44,10 +45,6 @@ TEST_F(Framing, EmptyAckWithEachCheckType) {
     EXPECT_EQ(asBytes(out.packet()), bytes(c.packet)) << "type " << int(c.type);
     EXPECT_EQ(asBytes(out.wire()), bytes(c.packet));
   }
-  link.blockCheckType = 3;
-  framePacket(link, state, 'Y', data, out);
-  EXPECT_EQ(out.packet()[1], '%');  // n = 2 + 3
-  EXPECT_EQ(out.packetLength, 8);
 }
 
 TEST_F(Framing, PadsComeFirstAndAZeroPadDoesNotEndTheWrite) {
