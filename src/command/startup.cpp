@@ -7,7 +7,7 @@
 
 #include "command/find_on_path.h"
 #include "program.h"
-#include "protocol/max_data_len.h"
+#include "protocol/send_init.h"
 
 namespace varlin {
 namespace {
@@ -58,7 +58,7 @@ void Program::startup() {
     if (fd >= 0) takeStack.pushFileFrame(fd);
   }
 
-  packet.maxDataLen = maxDataLenFor(link);
+  packet.maxDataLen = startupMaxDataLen(link);
 }
 
 }  // namespace varlin
