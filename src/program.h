@@ -4,10 +4,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
 #include "command/comnd.h"
+#include "command/macro_table.h"
 #include "command/system_context.h"
 #include "command/take_stack.h"
 #include "platform/pc.h"
@@ -17,6 +19,7 @@
 #include "protocol/transfer_flags.h"
 #include "settings/global_flags.h"
 #include "settings/link_params.h"
+#include "settings/speed_check.h"
 
 namespace varlin {
 
@@ -43,6 +46,7 @@ class Program {
   void exitSequence();
 
   PortConfig& currentPort() { return ports[flags.portIsCom1 ? 0 : 1]; }
+  const PortConfig& currentPort() const { return ports[flags.portIsCom1 ? 0 : 1]; }
 
   Pc& pc;
   ProgramOptions options;
@@ -55,6 +59,15 @@ class Program {
   PacketState packet;
   TakeStack takeStack;
   Comnd comnd;
+  MacroTable macros;
+  // The serial driver's side of SET BAUD and SET PORT. SET BAUD has already
+  // stored the new index in the current PortConfig and passes the previous
+  // one; SET PORT has already set portIsCom1. The serial integration points
+  // these at the real port; until then setSpeed only checks the speed table.
+  std::function<void(std::uint16_t previousIndex)> setSpeed = [this](std::uint16_t previous) {
+    refuseUnimplementedSpeed(*this, previous);
+  };
+  std::function<void()> selectPort = [] {};
   std::uint8_t exitRequested = 0;
 };
 

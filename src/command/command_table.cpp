@@ -1,6 +1,10 @@
 #include "command/command_table.h"
 
+#include "command/macro_commands.h"
 #include "command/small_commands.h"
+#include "command/take_command.h"
+#include "settings/set_command.h"
+#include "settings/show_commands.h"
 
 namespace varlin {
 
@@ -54,10 +58,10 @@ CommandRoutine routineFor(CommandId id) {
     case CommandId::Bye: return notAvailable<CommandId::Bye>;
     case CommandId::Connect: return notAvailable<CommandId::Connect>;
     case CommandId::Close: return notAvailable<CommandId::Close>;
-    case CommandId::Define: return notAvailable<CommandId::Define>;
+    case CommandId::Define: return defineCommand;
     case CommandId::Delete: return notAvailable<CommandId::Delete>;
     case CommandId::Directory: return notAvailable<CommandId::Directory>;
-    case CommandId::Do: return notAvailable<CommandId::Do>;
+    case CommandId::Do: return doCommand;
     case CommandId::Finish: return notAvailable<CommandId::Finish>;
     case CommandId::Get: return notAvailable<CommandId::Get>;
     case CommandId::Log: return notAvailable<CommandId::Log>;
@@ -68,12 +72,12 @@ CommandRoutine routineFor(CommandId id) {
     case CommandId::Run: return notAvailable<CommandId::Run>;
     case CommandId::Send: return notAvailable<CommandId::Send>;
     case CommandId::Server: return notAvailable<CommandId::Server>;
-    case CommandId::Set: return notAvailable<CommandId::Set>;
+    case CommandId::Set: return setCommand;
     case CommandId::Space: return notAvailable<CommandId::Space>;
-    case CommandId::Status: return notAvailable<CommandId::Status>;
-    case CommandId::Take: return notAvailable<CommandId::Take>;
+    case CommandId::Status: return statusCommand;
+    case CommandId::Take: return takeCommand;
     case CommandId::ShowKey: return notAvailable<CommandId::ShowKey>;
-    case CommandId::ShowMacro: return notAvailable<CommandId::ShowMacro>;
+    case CommandId::ShowMacro: return showMacros;
   }
   return nullptr;
 }

@@ -15,7 +15,8 @@ void TakeStack::clear() {
 
 bool TakeStack::pushFileFrame(int fd) {
   struct stat info {};
-  if (depth_ == kMaxDepth || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (depth_ == kMaxDepth || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) > kMaxFileSize) {
     close(fd);
     return false;
   }

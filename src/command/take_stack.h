@@ -27,6 +27,9 @@ struct TakeFrame {
 class TakeStack {
  public:
   static constexpr int kMaxDepth = 5;
+  // No command file is this long; a bigger one is refused rather than
+  // ground through line by line.
+  static constexpr std::uint64_t kMaxFileSize = 1 << 20;
 
   TakeStack(Console& console, const GlobalFlags& flags) : console_(console), flags_(flags) {}
   ~TakeStack();
@@ -38,7 +41,7 @@ class TakeStack {
   bool full() const { return depth_ == kMaxDepth; }
 
   // Takes over an open file descriptor; false (fd closed) when the stack is
-  // full or the file is not a regular file.
+  // full or the file is not a regular file of at most kMaxFileSize bytes.
   bool pushFileFrame(int fd);
   // Copies the text; false when the stack is full.
   bool pushTextFrame(std::string_view text);

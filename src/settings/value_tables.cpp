@@ -1,0 +1,67 @@
+#include "settings/value_tables.h"
+
+#include "platform/port_config.h"
+
+namespace varlin {
+
+const KeywordTable& onOffTable() {
+  static const KeywordTable table{{"OFF", 0}, {"ON", 1}};
+  return table;
+}
+
+const KeywordTable& eofTable() {
+  static const KeywordTable table{{"CTRL-Z", 1}, {"NOCTRL-Z", 0}};
+  return table;
+}
+
+const KeywordTable& destinationTable() {
+  static const KeywordTable table{{"DISK", 1}, {"PRINTER", 0}};
+  return table;
+}
+
+const KeywordTable& blockCheckTable() {
+  static const KeywordTable table{
+      {"1-CHARACTER-CHECKSUM", 1}, {"2-CHARACTER-CHECKSUM", 2}, {"3-CHARACTER-CRC-CCITT", 3}};
+  return table;
+}
+
+const KeywordTable& incompleteTable() {
+  static const KeywordTable table{{"DISCARD", 1}, {"KEEP", 0}};
+  return table;
+}
+
+const KeywordTable& parityTable() {
+  static const KeywordTable table{{"EVEN", kParityEven}, {"MARK", kParityMark},
+                                  {"NONE", kParityNone}, {"ODD", kParityOdd},
+                                  {"SPACE", kParitySpace}};
+  return table;
+}
+
+const KeywordTable& flowControlTable() {
+  // The value is xonChar in the high byte and xoffChar in the low byte.
+  static const KeywordTable table{{"NONE", 0}, {"XON/XOFF", 0x1113}};
+  return table;
+}
+
+const KeywordTable& handshakeTable() {
+  static const KeywordTable table{{"BELL", 7}, {"CR", 13},   {"ESC", 27}, {"LF", 10},
+                                  {"NONE", 0}, {"XOFF", 19}, {"XON", 17}};
+  return table;
+}
+
+const KeywordTable& portTable() {
+  static const KeywordTable table{{"1", 1}, {"2", 0}, {"COM1", 1}, {"COM2", 0}};
+  return table;
+}
+
+const KeywordTable& speedTable() {
+  // Values are baudIndex; in byte order of the names "1" is ambiguous and
+  // "96" means 9600.
+  static const KeywordTable table{
+      {"110", 3},   {"1200", 8},  {"134.5", 4}, {"150", 5},  {"1800", 9},   {"19200", 14},
+      {"2000", 10}, {"2400", 11}, {"300", 6},   {"38400", 15}, {"45.5", 0}, {"4800", 12},
+      {"50", 1},    {"600", 7},   {"75", 2},    {"9600", 13}};
+  return table;
+}
+
+}  // namespace varlin
