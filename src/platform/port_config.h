@@ -19,6 +19,8 @@ struct PortConfig {
   std::uint8_t handshakeChar = 0x11;
   std::uint8_t xoffChar = 0x13;
   std::uint8_t xonChar = 0x11;
+
+  friend bool operator==(const PortConfig&, const PortConfig&) = default;
 };
 
 }  // namespace varlin

@@ -18,6 +18,8 @@ struct GlobalFlags {
   std::uint8_t destinationDisk = 1;  // 1 DISK, 0 PRINTER
   std::uint8_t eofCtrlZ = 0;         // 1 CTRL-Z, 0 NOCTRL-Z
   std::uint8_t remoteMode = 0;
+
+  friend bool operator==(const GlobalFlags&, const GlobalFlags&) = default;
 };
 
 }  // namespace varlin

@@ -26,6 +26,8 @@ struct LinkParams {
   std::uint8_t eightBitQuote = 'Y';
   std::uint8_t escapeChar = 29;  // Ctrl-]
   std::uint8_t blockCheckSetting = 1;
+
+  friend bool operator==(const LinkParams&, const LinkParams&) = default;
 };
 
 }  // namespace varlin
