@@ -20,15 +20,12 @@ bool defineCommand(Program& program) {
     program.print("\r\n?Macro definition too long");
     return true;
   }
+  // A text that starts with a blank gives an empty name: DO can never
+  // reach it, but it is stored like any other.
   const std::size_t blank = text->find(' ');
   std::string name = text->substr(0, blank);
   const std::string_view body =
       blank == std::string::npos ? std::string_view{} : std::string_view(*text).substr(blank + 1);
-  if (name.empty()) {
-    // A name that DO could never type.
-    program.print("\r\n?Macro name missing");
-    return true;
-  }
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
 
