@@ -1,0 +1,214 @@
+#include "protocol/file_receiver.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "protocol/drive_files.h"
+
+namespace varlin {
+
+namespace {
+
+constexpr std::uint8_t kCtrlZ = 0x1A;
+
+// The name code never makes a path, but a name the user typed is taken as
+// it stands: it must still be one plain entry of the directory.
+bool isPlainEntryName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+FileReceiver::FileReceiver(Disk& disk, const GlobalFlags& flags, TransferFlags& transfer, PacketState& packet,
+                           const LinkParams& link, TransferScreen& screen, Printer& printer,
+                           ErrorPacketSender sendErrorPacket)
+    : disk_(disk),
+      flags_(flags),
+      transfer_(transfer),
+      packet_(packet),
+      link_(link),
+      screen_(screen),
+      printer_(printer),
+      sendErrorPacket_(std::move(sendErrorPacket)) {
+  record_.resetForReceiving();
+}
+
+FileReceiver::~FileReceiver() { closeTarget(false, false); }
+
+void FileReceiver::resetFileBuffer() {
+  record_.resetForReceiving();
+  packet_.nonAsciiWarned = 0;
+}
+
+bool FileReceiver::openIncomingFile(std::span<const std::uint8_t> receivedName) {
+  closeTarget(false, false);  // a file left open by an earlier header is kept as it stands
+  if (transfer_.toScreen) {
+    screen_.printCounted("\r\n");
+    if (!receivedName.empty()) screen_.printCounted(receivedName);
+    screen_.printCounted("\r\n");
+    record_.resetForReceiving();
+    return true;
+  }
+
+  settleIncomingName(receivedName, transfer_, workingName);
+  if (baseLength(workingName) == 0) {
+    // Nothing to call the file by (".TXT", or no name at all): it gets a
+    // base as an illegal character would, and the AS form shows why.
+    workingName.base[0] = 'X';
+    transfer_.nameGiven = 1;
+  }
+  if (!flags_.remoteMode) screen_.showIncomingName(receivedName, workingName);
+  transfer_.driveGiven = 0;
+  transfer_.nameGiven = 0;
+
+  if (!flags_.destinationDisk) {
+    if (!printer_.open()) {
+      failCreate(kUnableToCreateFile);
+      return false;
+    }
+    target_ = Target::Printer;
+  } else {
+    if (flags_.fileWarning && exists(workingName) && !warningRename()) return false;
+    if (!createFile()) {
+      failCreate(kUnableToCreateFile);
+      return false;
+    }
+    target_ = Target::File;
+  }
+  record_.resetForReceiving();
+  progress.startReceiving();
+  return true;
+}
+
+bool FileReceiver::exists(const ShortFileName& name) const {
+  return !entriesNamed(disk_, name.drive, fcbNameOf(name)).empty();
+}
+
+bool FileReceiver::warningRename() {
+  if (!flags_.remoteMode) screen_.showLastWarning(kRenamingFileTo);
+  if (findWarningRename(workingName, [this](const ShortFileName& candidate) { return exists(candidate); })) {
+    if (!flags_.remoteMode) {
+      const auto form = elevenCharForm(workingName);
+      std::string text(kRenamingFileTo);
+      text.append(form.begin(), form.end());
+      screen_.showLastWarning(text);
+    }
+    return true;
+  }
+  if (!flags_.remoteMode) screen_.showLastError(kUnableToRenameFile);
+  if (sendErrorPacket_) sendErrorPacket_(kUnableToRenameFile);
+  return false;
+}
+
+bool FileReceiver::createFile() {
+  const FcbName fcb = fcbNameOf(workingName);
+  const std::string name = Disk::fromFcbName(fcb);
+  directory_ = openDriveDirectory(disk_, workingName.drive);
+  if (!directory_ || !isPlainEntryName(name)) return false;
+  // unlinkat removes a symlink itself, never what it points to; the create
+  // then refuses anything that has appeared under the name meanwhile.
+  for (const DirEntry& entry : entriesNamed(disk_, workingName.drive, fcb))
+    if (!entry.isDirectory) ::unlinkat(directory_.get(), entry.hostName.c_str(), 0);
+  file_.reset(::openat(directory_.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                       0666));
+  if (!file_) {
+    directory_.reset();
+    return false;
+  }
+  createdName_ = name;
+  return true;
+}
+
+void FileReceiver::failCreate(std::string_view message) {
+  if (!flags_.remoteMode) screen_.showLastError(message);
+  if (sendErrorPacket_) sendErrorPacket_(message);
+}
+
+bool FileReceiver::decodeToFile(std::span<const std::uint8_t> field) {
+  auto write = [this](RecordBuffer&) { return writeRecord(); };
+  RecordSink sink(record_, write);
+  return decodeData(decodeParamsOf(link_, packet_), field, sink);
+}
+
+bool FileReceiver::writeRecord() {
+  const std::size_t filled = std::min<std::size_t>(record_.bufPos, kRecordSize);
+  const std::span<const std::uint8_t> bytes(record_.data.data(), filled);
+  if (transfer_.toScreen) {
+    screen_.printCounted(bytes);
+    record_.resetForReceiving();
+    return true;
+  }
+  // Only the bytes received are written, so the file ends exactly where
+  // the data does.
+  int error = EBADF;
+  if (target_ == Target::File) error = writeAll(file_.get(), bytes.data(), bytes.size());
+  if (target_ == Target::Printer) error = printer_.write(bytes);
+  record_.resetForReceiving();
+  if (error == 0) {
+    progress.bytesDone += kRecordSize;
+    screen_.showKbytes(progress);
+    screen_.showPercent(progress);
+    return true;
+  }
+  abandonIncomingFile();
+  screen_.showLastError(error == ENOSPC || error == EDQUOT ? kDiskFull : kWriteFailed);
+  return false;
+}
+
+bool FileReceiver::finishIncomingFile(bool discard) {
+  if (transfer_.toScreen) {
+    if (!discard) screen_.printCounted(std::span<const std::uint8_t>(record_.data.data(), record_.bufPos));
+    record_.resetForReceiving();
+    return true;
+  }
+  if (target_ == Target::None) return true;
+  if (discard) {
+    closeTarget(true, true);
+    return true;
+  }
+  if (flags_.eofCtrlZ) {
+    if (record_.bufCount == 0 && !writeRecord()) return false;
+    record_.data[record_.bufPos++] = kCtrlZ;
+    --record_.bufCount;
+  }
+  if (!writeRecord()) return false;
+  closeTarget(false, true);
+  return true;
+}
+
+void FileReceiver::abandonIncomingFile() {
+  closeTarget(flags_.discardIncomplete != 0, false);
+  if (sendErrorPacket_) sendErrorPacket_(kUnableToReceiveData);
+}
+
+void FileReceiver::closeAfterFailure() {
+  if (target_ != Target::None) closeTarget(flags_.discardIncomplete != 0, true);
+}
+
+void FileReceiver::closeTarget(bool remove, bool formFeed) {
+  if (target_ == Target::File) {
+    if (remove) {
+      // Delete only the file this transfer created, not whatever may have
+      // been put under its name since.
+      struct stat ours{};
+      struct stat there{};
+      if (fstat(file_.get(), &ours) == 0 &&
+          fstatat(directory_.get(), createdName_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+          ours.st_dev == there.st_dev && ours.st_ino == there.st_ino)
+        ::unlinkat(directory_.get(), createdName_.c_str(), 0);
+    }
+    file_.reset();
+    directory_.reset();
+  } else if (target_ == Target::Printer) {
+    if (formFeed) printer_.write("\f");
+    printer_.endJob();
+  }
+  target_ = Target::None;
+}
+
+}  // namespace varlin

@@ -1,0 +1,78 @@
+#pragma once
+// The file side of SEND: finding the files of a batch, opening each, and
+// turning its bytes into Data packet fields, 128-byte record by record.
+//
+// What is sent is decided by the size the file had when it was opened: a
+// file that grows meanwhile is sent up to that size, and one that shrinks,
+// or cannot be read, ends the transfer with an error instead of sending
+// bytes that are not there.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/disk.h"
+#include "platform/serial_fd.h"
+#include "protocol/codec.h"
+#include "protocol/error_packet_sender.h"
+#include "protocol/incoming_name.h"
+#include "protocol/packet_state.h"
+#include "protocol/transfer_flags.h"
+#include "protocol/transfer_progress.h"
+#include "protocol/transfer_screen.h"
+#include "settings/link_params.h"
+
+namespace varlin {
+
+inline constexpr std::string_view kUnableToReadFile = "?Unable to read file";
+
+class FileSender {
+ public:
+  enum class Field { Data, EndOfFile, Failed };
+  enum class NextFile { Opened, NoMore, Failed };
+
+  FileSender(Disk& disk, TransferFlags& transfer, const PacketState& packet, const LinkParams& link,
+             TransferScreen& screen, ErrorPacketSender sendErrorPacket);
+
+  // The first file matching `spec` ('?' matches any character) becomes the
+  // working name; with `wildcard` set the other matches, in name order, are
+  // kept for nextBatchFile. False when nothing matches.
+  bool findFirstFile(const ShortFileName& spec);
+
+  // Opens the working name and starts its counters. A file that cannot be
+  // opened is reported (Last error, Error packet) and answers false.
+  bool openForSending();
+
+  // The next Data field, in encodedField(). Failed: a read failed or came
+  // short; it has been reported and the transfer is to abort.
+  Field encodeFromFile();
+  const EncodedField& encodedField() const { return field_; }
+
+  // The next file of a wildcard batch, opened; none after a 'Z' interrupt.
+  NextFile nextBatchFile();
+
+  void closeFile() { file_.reset(); }
+
+  ShortFileName workingName;
+  TransferProgress progress;
+
+ private:
+  bool readNextRecord(RecordBuffer& record);
+  void reportReadFailure();
+
+  Disk& disk_;
+  TransferFlags& transfer_;
+  const PacketState& packet_;
+  const LinkParams& link_;
+  TransferScreen& screen_;
+  ErrorPacketSender sendErrorPacket_;
+
+  std::vector<DirEntry> batch_;  // the rest of the batch, as found at its start
+  std::size_t nextInBatch_ = 0;
+  UniqueFd file_;
+  RecordBuffer record_;
+  EncodedField field_;
+  bool readFailed_ = false;
+};
+
+}  // namespace varlin
