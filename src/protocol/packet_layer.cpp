@@ -1,0 +1,160 @@
+#include "protocol/packet_layer.h"
+
+#include <algorithm>
+
+#include "platform/screen_ops.h"
+#include "protocol/packet_parse.h"
+#include "protocol/packet_text.h"
+#include "protocol/packet_wait.h"
+
+namespace varlin {
+
+PacketLayer::PacketLayer(Pc& pc, SerialPort& port, const GlobalFlags& flags, LinkParams& link,
+                         TransferFlags& transfer, PacketState& state, PacketData& data,
+                         TransferScreen& screen)
+    : pc_(pc), port_(port), flags_(flags), link_(link), transfer_(transfer), state_(state),
+      data_(data), screen_(screen) {}
+
+void PacketLayer::showDebugLine(int row, std::string_view label, std::span<const std::uint8_t> bytes) {
+  if (!pc_.frontend.fullScreen()) return;
+  setCursor(pc_.video, row, 0);
+  clearToEol(pc_.video);
+  setCursor(pc_.video, row + 1, 0);
+  clearToEol(pc_.video);
+  setCursor(pc_.video, row, 0);
+  pc_.console.print(label);
+  for (std::uint8_t b : bytes) pc_.console.putChar(b);
+}
+
+bool PacketLayer::sendPacket(std::uint8_t type) {
+  port_.purgeInput();
+  framePacket(link_, state_, type, data_, outgoing_);
+  if (outgoing_.warnNonAscii) screen_.showLastWarning("Warning - Non Ascii char");
+  if (flags_.debugMode) showDebugLine(12, "Spack:  ", outgoing_.packet());
+  // The whole packet goes to the line in one write.
+  return port_.sendBytes(outgoing_.wire());
+}
+
+bool PacketLayer::readCharTimed(std::uint8_t& c) {
+  const bool timed = packetTimeoutInForce(flags_, link_);
+  // The time-out restarts for every character.
+  const auto deadline = timed ? std::optional(Clock::now() + std::chrono::seconds(link_.sendTimeout))
+                              : std::nullopt;
+  for (;;) {
+    if (const auto byte = port_.receiveByte()) {
+      c = receivedChar(*byte, port_.current());
+      return true;
+    }
+    if (port_.lineLost()) {
+      // Nothing more will come: the machine stops instead of retrying.
+      state_.state = 'A';
+      return false;
+    }
+    // The keyboard is looked at only while nothing waits on the line. In
+    // plain mode standard input holds the script's next commands, which a
+    // transfer must not eat.
+    while (pc_.frontend.fullScreen()) {
+      const auto key = pc_.keyIfAny();
+      if (!key) break;
+      const WaitKeyEffect effect = waitKeyEffect(key->charCode);
+      if (effect.interrupt) transfer_.interruptRequest = effect.interrupt;
+      if (effect.endsWait) return false;
+    }
+    const WaitResult why = pc_.waitFor(deadline, port_.wakeFd());
+    if (why == WaitResult::Timeout) return false;
+    if (why == WaitResult::Interrupt) {
+      if (onInterrupt_) onInterrupt_();
+      transfer_.interruptRequest = 'C';
+      state_.state = 'A';
+      return false;
+    }
+  }
+}
+
+bool PacketLayer::readPacketLine() {
+  const std::uint8_t before = transfer_.interruptRequest;
+  collector_ = PacketLineCollector(link_.recvSoh, link_.recvEol);
+  bool ok = true;
+  std::uint8_t c = 0;
+  for (;;) {
+    ok = readCharTimed(c);
+    if (!ok) break;
+    if (collector_.feed(c) == PacketLineCollector::Fed::LineComplete) break;
+  }
+  const PortConfig& port = port_.current();
+  if (ok && port.handshake) {
+    do ok = readCharTimed(c);
+    while (ok && c != port.handshakeChar);
+  }
+  if (ok && flags_.debugMode) showDebugLine(14, "Rpack:  ", collector_.line());
+
+  const LineEnd end = judgeLineEnd(ok, before, transfer_.interruptRequest, transfer_.toScreen);
+  if (end.notice && !transfer_.toScreen) screen_.showInterruptNotice();
+  switch (end.action) {
+    case LineEndAction::Parse:
+      return true;
+    case LineEndAction::AbortWithError:
+      sendErrorPacket(kUserInterventionText);
+      state_.state = 'A';
+      return false;
+    case LineEndAction::Abort:
+      state_.state = 'A';
+      return false;
+    case LineEndAction::Fail:
+      return false;
+  }
+  return false;
+}
+
+std::optional<std::uint8_t> PacketLayer::readPacket() {
+  if (!readPacketLine()) return std::nullopt;
+  return parsePacketLine(collector_.line(), link_, state_, data_);
+}
+
+void PacketLayer::sendErrorPacket(std::string_view text) {
+  const std::size_t length = std::min(text.size(), data_.size() - 1);
+  std::copy_n(text.begin(), length, data_.begin());
+  data_[length] = 0;
+  state_.pktDataLen = static_cast<std::uint16_t>(length);
+  sendPacket('E');
+}
+
+void PacketLayer::countRetry() {
+  if (state_.state == 'A') return;
+  ++state_.retryCount;
+  screen_.showRetryCount(state_.retryCount);
+}
+
+void PacketLayer::sendNak(bool countFirst) {
+  if (countFirst) countRetry();
+  state_.pktSeq = state_.seqNum;
+  state_.pktDataLen = 0;
+  if (!sendPacket('N')) state_.state = 'A';
+}
+
+void PacketLayer::showPeerError() {
+  state_.state = 'A';
+  screen_.showLastError(std::string_view(reinterpret_cast<const char*>(data_.data()),
+                                         std::min<std::size_t>(state_.pktDataLen, data_.size())));
+}
+
+void PacketLayer::showPeerErrorLine() {
+  pc_.console.print("\r\n");
+  screen_.printCounted(std::span<const std::uint8_t>(
+      data_.data(), std::min<std::size_t>(state_.pktDataLen, data_.size())));
+}
+
+void PacketLayer::encodeIntoPacket(std::size_t length) {
+  varlin::encodeIntoPacket(link_, state_, data_, length);
+}
+
+void PacketLayer::decodePacketData() { varlin::decodePacketData(link_, state_, data_); }
+
+void PacketLayer::resetTransferCounters() {
+  state_.packetCount = 0;
+  state_.retryCount = 0;
+  state_.seqNum = 0;
+  state_.tries = 0;
+}
+
+}  // namespace varlin

@@ -1,0 +1,68 @@
+#pragma once
+// The packet layer on the line: sends one packet at a time, reads one packet
+// at a time with a per-character time-out while watching the keyboard for the
+// interrupt keys, and the small steps every state machine shares.
+//
+// Waiting blocks on the port's wake-up descriptor and the keyboard together,
+// with the time-out as the deadline: nothing polls.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/pc.h"
+#include "platform/serial_port.h"
+#include "protocol/packet_data.h"
+#include "protocol/packet_frame.h"
+#include "protocol/packet_line.h"
+#include "protocol/packet_state.h"
+#include "protocol/transfer_flags.h"
+#include "protocol/transfer_screen.h"
+#include "settings/global_flags.h"
+#include "settings/link_params.h"
+
+namespace varlin {
+
+class PacketLayer {
+ public:
+  PacketLayer(Pc& pc, SerialPort& port, const GlobalFlags& flags, LinkParams& link,
+              TransferFlags& transfer, PacketState& state, PacketData& data, TransferScreen& screen);
+
+  // `type` with pktSeq, pktDataLen and the encoded data in packetData.
+  bool sendPacket(std::uint8_t type);
+  // The type letter of a valid packet, with pktSeq, pktDataLen and the data
+  // field in packetData; nothing on a time-out, a bad packet or an interrupt.
+  std::optional<std::uint8_t> readPacket();
+
+  void sendErrorPacket(std::string_view text);
+  void countRetry();
+  void sendNak(bool countFirst);
+  void showPeerError();
+  void showPeerErrorLine();
+  void encodeIntoPacket(std::size_t length);
+  void decodePacketData();
+  void resetTransferCounters();
+
+  // What SIGINT from outside does while the layer waits (the program's
+  // Ctrl-C handling).
+  void setOnInterrupt(std::function<void()> handler) { onInterrupt_ = std::move(handler); }
+
+ private:
+  bool readCharTimed(std::uint8_t& c);
+  bool readPacketLine();
+  void showDebugLine(int row, std::string_view label, std::span<const std::uint8_t> bytes);
+
+  Pc& pc_;
+  SerialPort& port_;
+  const GlobalFlags& flags_;
+  LinkParams& link_;
+  TransferFlags& transfer_;
+  PacketState& state_;
+  PacketData& data_;
+  TransferScreen& screen_;
+  std::function<void()> onInterrupt_;
+  OutgoingPacket outgoing_;
+  PacketLineCollector collector_{1, 13};
+};
+
+}  // namespace varlin
