@@ -44,7 +44,6 @@ class SigpipeHold {
 }  // namespace
 
 int writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-  SigpipeHold hold;
   std::size_t done = 0;
   while (done < size) {
     const ssize_t n = ::write(fd, data + done, size - done);
@@ -109,6 +108,8 @@ bool Printer::openCommand(const std::string& command) {
 
 int Printer::write(std::span<const std::uint8_t> bytes) {
   if (!open()) return openErrno_;
+  if (child_ < 0) return writeAll(fd_.get(), bytes.data(), bytes.size());
+  SigpipeHold hold;
   return writeAll(fd_.get(), bytes.data(), bytes.size());
 }
 

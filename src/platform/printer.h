@@ -29,7 +29,8 @@ class Printer {
   bool open();
   bool isOpen() const { return static_cast<bool>(fd_); }
   // Everything written, or the errno of the failure (0 on success). Opens the
-  // printer first if need be; an open that fails gives its errno.
+  // printer first if need be; an open that fails gives its errno. A print
+  // command that has stopped reading gives EPIPE, never the signal.
   int write(std::span<const std::uint8_t> bytes);
   int write(std::string_view text) {
     return write({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
@@ -51,8 +52,7 @@ class Printer {
 };
 
 // Writes all of `size` bytes to `fd`, going on after short writes and
-// interrupts; 0 or the errno of the failure. A reader that has gone away
-// gives EPIPE, never the signal.
+// interrupts; 0 or the errno of the failure.
 int writeAll(int fd, const std::uint8_t* data, std::size_t size);
 
 }  // namespace varlin

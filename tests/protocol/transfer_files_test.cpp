@@ -109,6 +109,15 @@ struct Files {
   FileReceiver receiver{pc.disk, flags, transfer, packet, link, screen, printer, recordError};
 };
 
+// A file of `size` zero bytes that takes no room on the disk.
+bool makeSparseFile(const fs::path& path, std::uint64_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  const bool sized = ftruncate(fd, static_cast<off_t>(size)) == 0;
+  close(fd);
+  return sized;
+}
+
 Bytes allByteValues() {
   Bytes all(256);
   for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
@@ -364,12 +373,7 @@ TEST(FileTransfer, AGrowingFileIsSentAtItsSizeWhenOpened) {
 TEST(FileTransfer, BigSparseFileSizeAndProgress) {
   Files f;
   constexpr std::uint64_t kSize = 5ull << 30;  // 5 GiB, no blocks written
-  {
-    const int fd = ::open((f.driveA() / "HUGE.DAT").c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kSize)), 0);
-    close(fd);
-  }
+  ASSERT_TRUE(makeSparseFile(f.driveA() / "HUGE.DAT", kSize));
   ASSERT_TRUE(f.sender.findFirstFile(nameOf("HUGE.DAT")));
   ASSERT_TRUE(f.sender.openForSending());
   EXPECT_EQ(f.sender.progress.bytesLeft, kSize);
@@ -387,12 +391,7 @@ TEST(FileTransfer, BigSparseFileSizeAndProgress) {
 TEST(FileTransfer, PercentageOfA10MegabyteFileClimbsToTheEnd) {
   Files f;
   constexpr std::uint64_t kSize = 10'000'000;
-  {
-    const int fd = ::open((f.driveA() / "TEN.DAT").c_str(), O_WRONLY | O_CREAT, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, static_cast<off_t>(kSize)), 0);
-    close(fd);
-  }
+  ASSERT_TRUE(makeSparseFile(f.driveA() / "TEN.DAT", kSize));
   ASSERT_TRUE(f.sender.findFirstFile(nameOf("TEN.DAT")));
   ASSERT_TRUE(f.sender.openForSending());
   std::vector<int> seen;

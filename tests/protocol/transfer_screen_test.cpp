@@ -41,6 +41,20 @@ ShortFileName nameOf(std::string_view base, std::string_view ext, std::uint8_t d
   return name;
 }
 
+// What a send writes from its start until its data has flowed a while.
+void showSendInProgress(TransferScreen& screen, std::uint64_t retries) {
+  screen.drawTransferScreen();
+  screen.showStatus(kSendingInProgress);
+  screen.showFileName("FOO.TXT");
+  screen.showPacketCount(5);
+  TransferProgress progress;
+  progress.startSending(3000);
+  progress.bytesDone = 2048;
+  screen.showKbytes(progress);
+  screen.showPercent(progress);
+  screen.showRetryCount(retries);
+}
+
 TEST(TransferScreen, DrawnLayout) {
   Screen s;
   s.screen.drawTransferScreen();
@@ -229,16 +243,7 @@ TEST(TransferScreen, InterruptNoticesAndClearingTheWarning) {
 TEST(TransferScreen, RemoteModeLeavesOnlyTheRetryCount) {
   Screen s;
   s.flags.remoteMode = 1;
-  s.screen.drawTransferScreen();
-  s.screen.showStatus(kSendingInProgress);
-  s.screen.showFileName("FOO.TXT");
-  s.screen.showPacketCount(5);
-  TransferProgress progress;
-  progress.startSending(3000);
-  progress.bytesDone = 2048;
-  s.screen.showKbytes(progress);
-  s.screen.showPercent(progress);
-  s.screen.showRetryCount(1);
+  showSendInProgress(s.screen, 1);
   s.screen.showTransferEnd(true, true);
   for (int r = 0; r < Video::kRows; ++r)
     EXPECT_EQ(s.row(r), r == 9 ? std::string(22, ' ') + "1" : "") << "row " << r;
@@ -270,16 +275,7 @@ TEST(TransferScreen, PlainModePrintsResultAndErrorsOnLinesOfTheirOwn) {
     Screen<PlainScriptedFrontend> s;
     s.flags.bellAfterTransfer = 0;
     s.pc.console.print("Varlin-MS>send foo.txt");
-    s.screen.drawTransferScreen();
-    s.screen.showRetryCount(0);
-    s.screen.showStatus(kSendingInProgress);
-    s.screen.showFileName("FOO.TXT");
-    s.screen.showPacketCount(3);
-    TransferProgress progress;
-    progress.startSending(5000);
-    progress.bytesDone = 4096;
-    s.screen.showKbytes(progress);
-    s.screen.showPercent(progress);
+    showSendInProgress(s.screen, 0);
     s.screen.showLastWarning("Warning - Non Ascii char");
     s.screen.showLastError("?Unable to read file");
     s.transfer.interruptRequest = c.interrupt;
