@@ -12,12 +12,18 @@ std::size_t ReceiveRing::put(std::uint8_t byte) {
   return count_.fetch_add(1, std::memory_order_acq_rel) + 1u;
 }
 
-std::optional<std::uint8_t> ReceiveRing::get() {
+std::optional<ReceiveRing::Taken> ReceiveRing::take() {
   if (count_.load(std::memory_order_acquire) == 0) return std::nullopt;
   const std::uint8_t byte = storage_[getIndex_];
   getIndex_ = (getIndex_ + 1) % kSize;
-  count_.fetch_sub(1, std::memory_order_acq_rel);
-  return byte;
+  const std::size_t before = count_.fetch_sub(1, std::memory_order_acq_rel);
+  return Taken{byte, before - 1};
+}
+
+std::optional<std::uint8_t> ReceiveRing::get() {
+  const std::optional<Taken> taken = take();
+  if (!taken) return std::nullopt;
+  return taken->byte;
 }
 
 void ReceiveRing::clear() {

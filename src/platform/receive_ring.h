@@ -21,6 +21,13 @@ class ReceiveRing {
 
   // Consumer side: the oldest waiting byte, or nothing if none waits.
   std::optional<std::uint8_t> get();
+  // The same, with how many bytes wait after it, read in the same step as
+  // the byte is taken (so "it was full" and "it is now empty" are exact).
+  struct Taken {
+    std::uint8_t byte;
+    std::size_t left;
+  };
+  std::optional<Taken> take();
 
   std::size_t count() const { return count_.load(std::memory_order_acquire); }
   std::size_t room() const { return kSize - count(); }

@@ -357,16 +357,16 @@ void SerialPort::resumeIfDrained() {
 
 std::optional<std::uint8_t> SerialPort::receiveByte() {
   resumeIfDrained();
-  const std::size_t before = ring_.count();
-  if (before == 0) {
+  const std::optional<ReceiveRing::Taken> taken = ring_.take();
+  if (!taken) {
     if (ports_[current_].line && ports_[current_].lost.load()) reportLoss(current_);
     settleWake();
     return std::nullopt;
   }
-  const std::optional<std::uint8_t> byte = ring_.get();
-  if (before == ReceiveRing::kSize && delivering_ >= 0) poke(delivering_);  // room again
-  if (before == 1) settleWake();
-  return byte;
+  // A reader that found the ring full waits to be told there is room.
+  if (taken->left == ReceiveRing::kSize - 1 && delivering_ >= 0) poke(delivering_);
+  if (taken->left == 0) settleWake();
+  return taken->byte;
 }
 
 void SerialPort::purgeInput() {

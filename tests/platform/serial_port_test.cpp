@@ -128,12 +128,17 @@ TEST_F(SerialPortTest, StopCharacterAboveHighWaterAndOneResume) {
 TEST_F(SerialPortTest, FullRingLeavesBytesOnTheLineAndLosesNone) {
   configs[0].flowControl = 0;
   ASSERT_TRUE(port->openPort());
+  // Long enough for the ring to fill and empty many times over, in writes
+  // that do not match its size.
   Bytes sent;
-  for (int i = 0; i < 6000; ++i) sent.push_back(static_cast<std::uint8_t>('A' + i % 26));
-  std::thread hostThread([&] { hostSends(sent); });
+  for (int i = 0; i < (2 << 20); ++i) sent.push_back(static_cast<std::uint8_t>('A' + i % 26));
+  std::thread hostThread([&] {
+    for (std::size_t at = 0; at < sent.size(); at += 1000)
+      writeAll(host.get(), sent.data() + at, std::min<std::size_t>(1000, sent.size() - at));
+  });
   ASSERT_TRUE(wakeReadable(kPatience));
   EXPECT_LE(port->waiting(), ReceiveRing::kSize);
-  EXPECT_EQ(receive(*port, sent.size()), sent);
+  EXPECT_TRUE(receive(*port, sent.size()) == sent);
   hostThread.join();
   EXPECT_EQ(port->overflowCount(), 0u);
 }

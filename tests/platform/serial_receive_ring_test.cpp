@@ -28,9 +28,10 @@ TEST(ReceiveRingTest, FullRingDropsTheNewByteAndCountsIt) {
   EXPECT_EQ(ring.overflows(), 2u);
 
   std::size_t taken = 0;
-  while (const auto byte = ring.get()) {
-    EXPECT_EQ(*byte, 'a');
+  while (const auto take = ring.take()) {
+    EXPECT_EQ(take->byte, 'a');
     ++taken;
+    EXPECT_EQ(take->left, ReceiveRing::kSize - taken);
   }
   EXPECT_EQ(taken, ReceiveRing::kSize) << "the dropped bytes never appear";
 }

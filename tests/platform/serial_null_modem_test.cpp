@@ -1,0 +1,203 @@
+// The driver on real ttys: two pseudo-terminals joined by socat, our port on
+// one end and the test as the host on the other.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <termios.h>
+
+#include <thread>
+
+#include "platform/serial_port.h"
+#include "platform/tty_speed.h"
+#include "serial_null_modem.h"
+#include "serial_test_support.h"
+
+namespace varlin {
+namespace {
+
+using namespace testing_support;
+using namespace std::chrono_literals;
+
+class SerialNullModemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!NullModem::available()) GTEST_SKIP() << "socat is not installed";
+    cable = NullModem::start();
+    ASSERT_TRUE(cable) << "socat did not come up";
+    host = NullModem::openRaw(cable->b());
+    ASSERT_TRUE(host);
+  }
+
+  std::unique_ptr<SerialPort> portOn(const std::string& path) {
+    return std::make_unique<SerialPort>(configs, std::array<std::string, 2>{path, "/dev/null"},
+                                        [this](std::string_view text) { messages.emplace_back(text); });
+  }
+
+  std::unique_ptr<NullModem> cable;
+  UniqueFd host;
+  std::array<PortConfig, 2> configs{};
+  std::vector<std::string> messages;
+};
+
+// Collects what the host end hears until told to stop.
+class HostListener {
+ public:
+  explicit HostListener(int fd) : fd_(fd), stop_(eventfd(0, EFD_CLOEXEC)) {
+    thread_ = std::thread([this] {
+      std::uint8_t buffer[4096];
+      for (;;) {
+        pollfd fds[2] = {{fd_, POLLIN, 0}, {stop_.get(), POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) return;
+        if (fds[0].revents & POLLIN) {
+          const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+          if (n > 0) heard_.insert(heard_.end(), buffer, buffer + n);
+          continue;
+        }
+        if (fds[1].revents) return;
+      }
+    });
+  }
+  // What came, including what is still on its way.
+  Bytes stop() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t ignored = ::write(stop_.get(), &one, sizeof one);
+    thread_.join();
+    Bytes rest = readUpTo(fd_, 1 << 20, 200ms);
+    heard_.insert(heard_.end(), rest.begin(), rest.end());
+    return heard_;
+  }
+
+ private:
+  int fd_;
+  UniqueFd stop_;
+  Bytes heard_;
+  std::thread thread_;
+};
+
+TEST_F(SerialNullModemTest, BytesBothWaysUnchangedAtFullSpeed) {
+  const Bytes sent = allByteValues(4096);  // 1 MiB
+  for (const std::uint8_t flow : {0, 1}) {
+    SCOPED_TRACE(flow ? "flow control on" : "flow control off");
+    configs[0].flowControl = flow;
+    auto port = portOn(cable->a());
+    ASSERT_TRUE(port->openPort());
+
+    // Host to us.
+    HostListener listener(host.get());
+    std::thread writer([&] { writeAll(host.get(), sent); });
+    const Bytes expected = withoutDropped(sent, flow);
+    const Bytes got = receive(*port, expected.size(), 30s);
+    EXPECT_TRUE(got == expected) << "received " << got.size() << " of " << expected.size();
+    writer.join();
+    const Bytes flowChars = listener.stop();
+    // Our stop and resume characters, if any, strictly in turn.
+    for (std::size_t i = 0; i < flowChars.size(); ++i)
+      ASSERT_EQ(flowChars[i], i % 2 == 0 ? 0x13 : 0x11) << "at " << i;
+    if (!flow) EXPECT_TRUE(flowChars.empty());
+    EXPECT_EQ(port->overflowCount(), 0u);
+
+    // Us to the host.
+    Bytes heard;
+    std::thread reader([&] { heard = readUpTo(host.get(), sent.size(), 30s); });
+    EXPECT_TRUE(port->sendBytes(sent));
+    reader.join();
+    EXPECT_TRUE(heard == sent) << "heard " << heard.size() << " bytes";
+    EXPECT_TRUE(messages.empty());
+  }
+}
+
+TEST_F(SerialNullModemTest, DetectSpeedReadsTheDevice) {
+  struct Case {
+    const char* stty;
+    std::uint16_t index;
+  };
+  for (const Case& c : {Case{"1200", 8}, Case{"9600", 13}, Case{"19200", kBaudUnknown}}) {
+    SCOPED_TRACE(c.stty);
+    const std::string command = std::string("stty -F ") + cable->a() + " " + c.stty;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    configs[0].baudIndex = kBaudUnknown;
+    messages.clear();
+    portOn(cable->a())->detectSpeed();
+    EXPECT_EQ(configs[0].baudIndex, c.index);
+    if (c.index == kBaudUnknown)
+      EXPECT_EQ(messages, std::vector<std::string>{"\r\n?Warning: Unrecognized baud rate"});
+    else
+      EXPECT_TRUE(messages.empty());
+  }
+}
+
+TEST_F(SerialNullModemTest, SetSpeedReachesTheDevice) {
+  auto port = portOn(cable->a());
+  const auto deviceSpeed = [&] {
+    UniqueFd fd(::open(cable->a().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    termios settings{};
+    tcgetattr(fd.get(), &settings);
+    return cfgetospeed(&settings);
+  };
+
+  configs[0].baudIndex = 13;
+  EXPECT_TRUE(port->setSpeed(kBaudUnknown));
+  EXPECT_EQ(deviceSpeed(), B9600);
+
+  configs[0].baudIndex = 14;  // 19200
+  EXPECT_FALSE(port->setSpeed(13));
+  EXPECT_EQ(configs[0].baudIndex, 13);
+  EXPECT_EQ(messages, std::vector<std::string>{"\r\nUnimplemented baud rate"});
+  EXPECT_EQ(deviceSpeed(), B9600);
+
+  // 2000 has no B constant: it goes through the arbitrary-speed interface.
+  configs[0].baudIndex = 10;
+  EXPECT_TRUE(port->setSpeed(13));
+  UniqueFd fd(::open(cable->a().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  EXPECT_EQ(tty_speed::get(fd.get()), std::optional<unsigned>(2000));
+}
+
+TEST_F(SerialNullModemTest, SecondProgramOnTheDeviceIsRefused) {
+  auto first = portOn(cable->a());
+  ASSERT_TRUE(first->openPort());
+
+  std::vector<std::string> secondMessages;
+  std::array<PortConfig, 2> secondConfigs{};
+  {
+    SerialPort second(secondConfigs, {cable->a(), "/dev/null"},
+                      [&](std::string_view text) { secondMessages.emplace_back(text); });
+    EXPECT_FALSE(second.openPort());
+    EXPECT_EQ(secondMessages,
+              std::vector<std::string>{"\r\n?Unable to open COM1 line " + cable->a() + " (in use by another program)"});
+  }
+
+  // Another process sees the lock too.
+  const std::string path = cable->a();
+  const pid_t child = fork();
+  if (child == 0) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    _exit(flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK ? 0 : 1);
+  }
+  int status = -1;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  first.reset();
+  SerialPort after(secondConfigs, {cable->a(), "/dev/null"}, [](std::string_view) {});
+  EXPECT_TRUE(after.openPort()) << "the lock goes with the program";
+}
+
+TEST_F(SerialNullModemTest, CutCableIsReportedOnce) {
+  auto port = portOn(cable->a());
+  ASSERT_TRUE(port->openPort());
+  ASSERT_TRUE(writeAll(host.get(), Bytes{'h', 'i'}));
+  EXPECT_EQ(receive(*port, 2), (Bytes{'h', 'i'}));
+  host.reset();
+  cable->cut();
+  EXPECT_TRUE(receive(*port, 1).empty());
+  EXPECT_TRUE(port->lineLost());
+  EXPECT_FALSE(port->sendByte('x'));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].starts_with("\r\n?Lost the line to COM1 (" + cable->a())) << messages[0];
+}
+
+}  // namespace
+}  // namespace varlin
