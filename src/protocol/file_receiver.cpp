@@ -162,7 +162,8 @@ bool FileReceiver::writeRecord() {
 
 bool FileReceiver::finishIncomingFile(bool discard) {
   if (transfer_.toScreen) {
-    if (!discard) screen_.printCounted(std::span<const std::uint8_t>(record_.data.data(), record_.bufPos));
+    // writeRecord shows what is buffered and counts nothing.
+    if (!discard) return writeRecord();
     record_.resetForReceiving();
     return true;
   }
@@ -172,7 +173,7 @@ bool FileReceiver::finishIncomingFile(bool discard) {
     return true;
   }
   if (flags_.eofCtrlZ) {
-    if (record_.bufCount == 0 && !writeRecord()) return false;
+    if ((record_.bufCount == 0 || record_.bufPos >= kRecordSize) && !writeRecord()) return false;
     record_.data[record_.bufPos++] = kCtrlZ;
     --record_.bufCount;
   }
