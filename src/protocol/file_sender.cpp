@@ -20,12 +20,12 @@ FileSender::FileSender(Disk& disk, TransferFlags& transfer, const PacketState& p
       screen_(screen),
       sendErrorPacket_(std::move(sendErrorPacket)) {}
 
-bool FileSender::findFirstFile(const ShortFileName& spec) {
-  batch_ = disk_.search(spec.drive, fcbNameOf(spec));
+bool FileSender::findFirstFile(const ShortFileName& pattern) {
+  batch_ = disk_.search(pattern.drive, fcbNameOf(pattern));
   std::erase_if(batch_, [](const DirEntry& entry) { return entry.isDirectory; });
   nextInBatch_ = 0;
   if (batch_.empty()) return false;
-  workingName = shortNameOf(spec.drive, batch_.front().fcbName);
+  workingName = shortNameOf(pattern.drive, batch_.front().fcbName);
   nextInBatch_ = 1;
   if (!transfer_.wildcard) batch_.clear();
   return true;

@@ -34,10 +34,10 @@ class FileSender {
   FileSender(Disk& disk, TransferFlags& transfer, const PacketState& packet, const LinkParams& link,
              TransferScreen& screen, ErrorPacketSender sendErrorPacket);
 
-  // The first file matching `spec` ('?' matches any character) becomes the
+  // The first file matching `pattern` ('?' matches any character) becomes the
   // working name; with `wildcard` set the other matches, in name order, are
   // kept for nextBatchFile. False when nothing matches.
-  bool findFirstFile(const ShortFileName& spec);
+  bool findFirstFile(const ShortFileName& pattern);
 
   // Opens the working name and starts its counters. A file that cannot be
   // opened is reported (Last error, Error packet) and answers false.
