@@ -6,7 +6,18 @@ Program::Program(Pc& pc_, ProgramOptions options_)
     : pc(pc_),
       options(std::move(options_)),
       takeStack(pc.console, flags),
-      comnd(pc, takeStack, flags, transfer) {
+      comnd(pc, takeStack, flags, transfer),
+      port(ports, {options.com1Line, options.com2Line}, [this](std::string_view text) { print(text); },
+           options.lineOpener ? SerialPort::LineOpener(options.lineOpener)
+                              : SerialPort::LineOpener(openLine)),
+      printer(options.printer),
+      screen(pc, flags, transfer),
+      packets(pc, port, flags, link, transfer, packet, packetData, screen),
+      sender(pc.disk, transfer, packet, link, screen,
+             [this](std::string_view text) { packets.sendErrorPacket(text); }),
+      receiver(pc.disk, flags, transfer, packet, link, screen, printer,
+               [this](std::string_view text) { packets.sendErrorPacket(text); }) {
+  packets.setOnInterrupt([this] { onCtrlC(); });
   comnd.setDebugCtrlC([this] {
     // Debug mode hands Ctrl-C to the system, which ends the program at once;
     // the port and the terminal are released on the way out.

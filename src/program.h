@@ -14,12 +14,18 @@
 #include "command/take_stack.h"
 #include "platform/pc.h"
 #include "platform/port_config.h"
+#include "platform/printer.h"
+#include "platform/serial_port.h"
 #include "program_options.h"
+#include "protocol/file_receiver.h"
+#include "protocol/file_sender.h"
+#include "protocol/packet_data.h"
+#include "protocol/packet_layer.h"
 #include "protocol/packet_state.h"
+#include "protocol/transfer_screen.h"
 #include "protocol/transfer_flags.h"
 #include "settings/global_flags.h"
 #include "settings/link_params.h"
-#include "settings/speed_check.h"
 
 namespace varlin {
 
@@ -60,14 +66,14 @@ class Program {
   TakeStack takeStack;
   Comnd comnd;
   MacroTable macros;
-  // The serial driver's side of SET BAUD and SET PORT. SET BAUD has already
-  // stored the new index in the current PortConfig and passes the previous
-  // one; SET PORT has already set portIsCom1. The serial integration points
-  // these at the real port; until then setSpeed only checks the speed table.
-  std::function<void(std::uint16_t previousIndex)> setSpeed = [this](std::uint16_t previous) {
-    refuseUnimplementedSpeed(*this, previous);
-  };
-  std::function<void()> selectPort = [] {};
+  // The line to the host and the transfer machinery on it.
+  SerialPort port;
+  PacketData packetData{};
+  Printer printer;
+  TransferScreen screen;
+  PacketLayer packets;
+  FileSender sender;
+  FileReceiver receiver;
   std::uint8_t exitRequested = 0;
 };
 

@@ -1,6 +1,8 @@
 #pragma once
 // What the command line gives the program.
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +16,9 @@ struct ProgramOptions {
   std::vector<std::pair<char, std::string>> drives;  // --drive X=DIR
   std::string printer = "|lpr";  // a file, or |COMMAND to pipe to
   std::vector<std::string> commandWords;             // the DOS command tail
+  // How a line spec becomes a line; tests put their own lines here.
+  std::function<std::unique_ptr<class SerialLine>(const std::string& spec, std::string& error)>
+      lineOpener;
 };
 
 struct OptionsResult {

@@ -38,6 +38,7 @@ int Program::commandLoop() {
 
 void Program::exitSequence() {
   takeStack.clear();
+  port.release();
   pc.disk.setCurrentDrive(system.startupDrive);
 }
 

@@ -327,8 +327,9 @@ std::optional<std::uint16_t> Comnd::parseKeyword(const KeywordTable& table,
       }
       const std::uint8_t first = upper(fc.ch);
       const std::string& name0 = table[entry].name;
-      if (first < static_cast<std::uint8_t>(name0[0])) invalid("?Invalid command");
-      if (first > static_cast<std::uint8_t>(name0[0])) {
+      // An empty name (a macro defined with a leading blank) can never be typed.
+      if (!name0.empty() && first < static_cast<std::uint8_t>(name0[0])) invalid("?Invalid command");
+      if (name0.empty() || first > static_cast<std::uint8_t>(name0[0])) {
         if (++entry == table.size()) invalid("?Invalid command");
         readPos_ = tokenStart;
         skipBlanks_ = true;

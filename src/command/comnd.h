@@ -104,7 +104,7 @@ class Comnd {
   void takeOutLast();
   bool append(std::string_view text);
   void showPromptAndLine();
-  void deleteWord();
+  [[noreturn]] void deleteWord();
   [[noreturn]] void invalid(std::string_view message);
   [[noreturn]] void listKeywords(const KeywordTable& table, std::size_t first, std::size_t typed);
   bool illegalSpec(std::string_view message);

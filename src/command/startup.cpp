@@ -25,7 +25,7 @@ void Program::startup() {
   print("IBM-PC");
   print(" Varlin-MS V2.26\r\nType ? for help\r\n");
 
-  // The speed COM1 already has is learnt here once the port driver exists.
+  port.detectSpeed();
 
   system.currentDrive = system.startupDrive = static_cast<std::uint8_t>(pc.disk.currentDrive());
   system.pathValue = environmentValue("PATH");
@@ -54,7 +54,7 @@ void Program::startup() {
 
   // The initialisation file, on top so that it runs first.
   if (const auto path = findOnPath("MSVARLIN.INI", system.pathValue, pc.disk.directory(0))) {
-    const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) takeStack.pushFileFrame(fd);
   }
 

@@ -169,7 +169,7 @@ void setBaud(Program& program, std::uint16_t value) {
   PortConfig& port = program.currentPort();
   const std::uint16_t previous = port.baudIndex;
   port.baudIndex = value;
-  program.setSpeed(previous);
+  program.port.setSpeed(previous);
 }
 
 void setBlockCheck(Program& program, std::uint16_t value) {
@@ -179,7 +179,7 @@ void setBlockCheck(Program& program, std::uint16_t value) {
 
 void setPort(Program& program, std::uint16_t value) {
   program.flags.portIsCom1 = static_cast<std::uint8_t>(value);
-  program.selectPort();
+  program.port.selectPort(program.flags.portIsCom1 != 0);
 }
 
 // Subcommands whose keyword value goes to more than one place.

@@ -245,15 +245,15 @@ TEST(SetCommand, SideEffectsOnTheCurrentPort) {
   }
 }
 
-TEST(SetCommand, HooksReachTheSerialDriver) {
-  Session s("set baud 2400\rset port 2\r");
-  std::vector<std::uint16_t> previous;
-  int selected = 0;
-  s.program.setSpeed = [&](std::uint16_t index) { previous.push_back(index); };
-  s.program.selectPort = [&] { selected += s.program.flags.portIsCom1 ? 1 : 2; };
+TEST(SetCommand, BaudAndPortReachTheSerialDriver) {
+  Session s("set baud 2400\rset baud 19200\rset port 2\rset baud 300\r");
   s.program.run();
-  EXPECT_EQ(previous, std::vector<std::uint16_t>{kBaudUnknown});
-  EXPECT_EQ(selected, 2);
+  // COM1 was found at the test line's 9600, set to 2400, and kept 2400 when
+  // 19200 was refused; COM2 got 300 of its own.
+  EXPECT_NE(s.console().find("\r\nUnimplemented baud rate"), std::string::npos);
+  EXPECT_EQ(s.program.ports[0].baudIndex, 11);
+  EXPECT_EQ(s.program.ports[1].baudIndex, 6);
+  EXPECT_FALSE(s.program.port.com1Selected());
 }
 
 TEST(SetCommand, QuestionMarksShowTheHelpTexts) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "program.h"
+#include "support/session.h"
 
 namespace varlin::testing {
 
@@ -28,6 +29,7 @@ inline Settings settingsOf(const Program& program) {
 // The settings at start-up with `change` made to them.
 inline Settings defaultsWith(const std::function<void(Settings&)>& change) {
   Settings s{GlobalFlags{}, LinkParams{}, {}, std::string(kDefaultPrompt), 1};
+  s.ports[0].baudIndex = kTestLineBaudIndex;  // as start-up found it
   if (change) change(s);
   return s;
 }
