@@ -212,11 +212,13 @@ bool SerialPort::openPort() {
     reportLoss(current_);
     return false;
   }
-  // A line found dead here is reported and opened once more.
+  // A line found dead here is reported and opened once more. A line opened
+  // just now has nothing stale: what it says is for us (a host's banner).
   bool fresh = false;
   for (int attempt = 0; attempt < 2 && !fresh; ++attempt) {
+    const bool wasOpen = ports_[current_].line && !ports_[current_].lost.load();
     if (!usableLine(current_, Use::Command)) return false;
-    fresh = discardStaleInput(current_);
+    fresh = !wasOpen || discardStaleInput(current_);
   }
   if (!fresh) {
     reportLoss(current_);

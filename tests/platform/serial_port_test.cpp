@@ -40,6 +40,7 @@ class SerialPortTest : public ::testing::Test {
           if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
           fcntl(ends[0], F_SETFL, O_NONBLOCK);
           host.reset(ends[1]);
+          writeAll(host.get(), banner);
           return std::make_unique<ScriptedLine>(UniqueFd(ends[0]), record);
         });
   }
@@ -54,6 +55,7 @@ class SerialPortTest : public ::testing::Test {
   std::vector<std::string> openedSpecs;
   std::shared_ptr<LineRecord> record = std::make_shared<LineRecord>();
   bool failOpen = false;
+  Bytes banner;  // what the host says as soon as the line opens
   UniqueFd host;
   std::unique_ptr<SerialPort> port;  // last: goes before the host end
 };
@@ -166,6 +168,12 @@ TEST_F(SerialPortTest, BytesSentWhileClosedAreNotDelivered) {
   ASSERT_TRUE(hostSends({'y'}));
   EXPECT_EQ(receive(*port, 1), Bytes{'y'});
   EXPECT_FALSE(port->stopReceived());
+}
+
+TEST_F(SerialPortTest, WhatANewLineSaysFirstIsDelivered) {
+  banner = {'h', 'e', 'l', 'l', 'o'};
+  ASSERT_TRUE(port->openPort());
+  EXPECT_EQ(receive(*port, 5), banner);
 }
 
 TEST_F(SerialPortTest, WakeFdFollowsTheRing) {
