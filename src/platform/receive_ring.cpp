@@ -12,6 +12,18 @@ std::size_t ReceiveRing::put(std::uint8_t byte) {
   return count_.fetch_add(1, std::memory_order_acq_rel) + 1u;
 }
 
+ReceiveRing::Stored ReceiveRing::putAll(const std::uint8_t* bytes, std::size_t size) {
+  const std::size_t room = kSize - count_.load(std::memory_order_acquire);
+  const std::size_t fits = size < room ? size : room;
+  if (fits < size) overflows_.fetch_add(size - fits, std::memory_order_relaxed);
+  for (std::size_t i = 0; i < fits; ++i) {
+    storage_[putIndex_] = bytes[i];
+    putIndex_ = (putIndex_ + 1) % kSize;
+  }
+  const std::size_t before = count_.fetch_add(static_cast<std::uint16_t>(fits), std::memory_order_acq_rel);
+  return Stored{before, before + fits};
+}
+
 std::optional<ReceiveRing::Taken> ReceiveRing::take() {
   if (count_.load(std::memory_order_acquire) == 0) return std::nullopt;
   const std::uint8_t byte = storage_[getIndex_];

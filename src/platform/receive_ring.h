@@ -18,6 +18,14 @@ class ReceiveRing {
   // byte that finds the ring full is dropped, counted, and 0 is returned, so
   // the count never exceeds the storage.
   std::size_t put(std::uint8_t byte);
+  // Stores a run of bytes and makes them visible to the consumer in one
+  // step; what does not fit is dropped and counted. `before` and `after`
+  // are the counts around that step.
+  struct Stored {
+    std::size_t before;
+    std::size_t after;
+  };
+  Stored putAll(const std::uint8_t* bytes, std::size_t size);
 
   // Consumer side: the oldest waiting byte, or nothing if none waits.
   std::optional<std::uint8_t> get();

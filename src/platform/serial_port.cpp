@@ -294,18 +294,24 @@ void SerialPort::readerLoop(int index) {
   }
 }
 
-// The receive interrupt's rules, for a run of bytes read together.
+// The receive interrupt's rules, for a run of bytes read together. The
+// bytes that pass are stored in one step, so the count the consumer shares
+// with us changes once per run rather than once per byte.
 void SerialPort::deliver(int index, const std::uint8_t* bytes, std::size_t size) {
-  bool becameReady = false;
+  std::array<std::uint8_t, kChunk> kept;
+  std::size_t keptCount = 0;
   bool resumeCame = false;
-  bool overHighWater = false;
+  ReceiveRing::Stored stored{};
+  bool storedAny = false;
+  bool flowOn = false;
   {
     std::lock_guard lock(mutex_);
     if (delivering_ != index) return;  // closed while the bytes were read
+    flowOn = flowOn_;
     for (std::size_t i = 0; i < size; ++i) {
       const std::uint8_t byte = bytes[i];
       if (byte == 0x00 || byte == 0x7F) continue;
-      if (flowOn_) {
+      if (flowOn) {
         // All 8 bits compare: under MARK parity 0x93 is data, not XOFF.
         if (byte == xoffChar_) {
           stopReceived_ = true;
@@ -317,14 +323,16 @@ void SerialPort::deliver(int index, const std::uint8_t* bytes, std::size_t size)
           continue;
         }
       }
-      const std::size_t waiting = ring_.put(byte);
-      if (waiting == 1) becameReady = true;
-      if (flowOn_ && waiting > kHighWater) overHighWater = true;
+      kept[keptCount++] = byte;
+    }
+    if (keptCount > 0) {
+      stored = ring_.putAll(kept.data(), keptCount);
+      storedAny = true;
     }
   }
   if (resumeCame) resumed_.notify_all();
-  if (becameReady) signalWake();
-  if (overHighWater && !stopSent_.load()) sendStop(index);
+  if (storedAny && stored.before == 0) signalWake();
+  if (storedAny && flowOn && stored.after > kHighWater && !stopSent_.load()) sendStop(index);
 }
 
 // Our stop character goes out whatever the host's own XOFF says: waiting on
