@@ -36,6 +36,19 @@ TEST(ReceiveRingTest, FullRingDropsTheNewByteAndCountsIt) {
   EXPECT_EQ(taken, ReceiveRing::kSize) << "the dropped bytes never appear";
 }
 
+TEST(ReceiveRingTest, RunsAreStoredWholeAndWhatDoesNotFitIsCounted) {
+  ReceiveRing ring;
+  const std::uint8_t run[] = {1, 2, 3};
+  EXPECT_EQ(ring.putAll(run, 3).before, 0u);
+  for (std::size_t i = 3; i < ReceiveRing::kSize - 1; ++i) ring.put('f');
+  const ReceiveRing::Stored stored = ring.putAll(run, 3);
+  EXPECT_EQ(stored.before, ReceiveRing::kSize - 1);
+  EXPECT_EQ(stored.after, ReceiveRing::kSize);
+  EXPECT_EQ(ring.overflows(), 2u);
+  EXPECT_EQ(ring.get(), std::optional<std::uint8_t>(1));
+  EXPECT_EQ(ring.get(), std::optional<std::uint8_t>(2));
+}
+
 TEST(ReceiveRingTest, ClearEmptiesAndStartsOver) {
   ReceiveRing ring;
   ring.put('x');
