@@ -2,6 +2,8 @@
 
 #include "command/macro_commands.h"
 #include "command/small_commands.h"
+#include "protocol/receive_command.h"
+#include "protocol/send_command.h"
 #include "command/take_command.h"
 #include "settings/set_command.h"
 #include "settings/show_commands.h"
@@ -67,10 +69,10 @@ CommandRoutine routineFor(CommandId id) {
     case CommandId::Log: return notAvailable<CommandId::Log>;
     case CommandId::Logout: return notAvailable<CommandId::Logout>;
     case CommandId::Push: return notAvailable<CommandId::Push>;
-    case CommandId::Receive: return notAvailable<CommandId::Receive>;
+    case CommandId::Receive: return receiveCommand;
     case CommandId::Remote: return notAvailable<CommandId::Remote>;
     case CommandId::Run: return notAvailable<CommandId::Run>;
-    case CommandId::Send: return notAvailable<CommandId::Send>;
+    case CommandId::Send: return sendCommand;
     case CommandId::Server: return notAvailable<CommandId::Server>;
     case CommandId::Set: return setCommand;
     case CommandId::Space: return notAvailable<CommandId::Space>;

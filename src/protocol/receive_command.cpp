@@ -1,0 +1,317 @@
+#include "protocol/receive_command.h"
+
+#include "program.h"
+#include "protocol/drive_files.h"
+#include "protocol/send_init.h"
+
+namespace varlin {
+namespace {
+
+constexpr std::uint8_t kMaxInitTries = 16;
+constexpr std::uint8_t kMaxTries = 5;
+
+std::uint16_t nextSeq(std::uint16_t seq) { return (seq + 1) % 64; }
+std::uint16_t previousSeq(std::uint16_t seq) { return (seq + 63) % 64; }
+
+class ReceiveMachine {
+ public:
+  explicit ReceiveMachine(Program& program)
+      : p_(program), state_(program.packet), transfer_(program.transfer), packets_(program.packets) {}
+
+  void stepInit();
+  void stepFileHeader();
+  void stepData();
+  void acceptSendInit();
+  void acceptFileHeader();
+
+ private:
+  // A retry limit: reported here and to the other side with the same text.
+  bool limitReached(std::uint8_t count, std::uint8_t limit, std::string_view text);
+  void giveUp(std::string_view text);
+  // The answer with no data and the SEQ of the packet being answered.
+  void emptyAck();
+  void ack(std::uint8_t type);
+  // A repeat of the packet before: answered again, within its limit.
+  void answerRepeat(std::uint8_t limit, std::string_view text);
+
+  Program& p_;
+  PacketState& state_;
+  TransferFlags& transfer_;
+  PacketLayer& packets_;
+};
+
+void ReceiveMachine::giveUp(std::string_view text) {
+  p_.screen.showLastError(text);
+  packets_.sendErrorPacket(text);
+  state_.state = 'A';
+}
+
+bool ReceiveMachine::limitReached(std::uint8_t count, std::uint8_t limit, std::string_view text) {
+  if (count < limit) return false;
+  giveUp(text);
+  return true;
+}
+
+void ReceiveMachine::ack(std::uint8_t type) {
+  if (!packets_.sendPacket(type)) state_.state = 'A';
+}
+
+void ReceiveMachine::emptyAck() {
+  state_.pktDataLen = 0;
+  ack('Y');
+}
+
+void ReceiveMachine::answerRepeat(std::uint8_t limit, std::string_view text) {
+  if (limitReached(state_.oldTries, limit, text)) return;
+  ++state_.oldTries;
+  if (state_.pktSeq == previousSeq(state_.seqNum)) {
+    packets_.countRetry();
+    state_.tries = 0;
+    emptyAck();
+  } else {
+    packets_.sendNak(true);
+  }
+}
+
+void ReceiveMachine::stepInit() {
+  if (limitReached(state_.tries, kMaxInitTries, "?Unable to receive initiate")) return;
+  ++state_.tries;
+  std::optional<std::uint8_t> type;
+  if (transfer_.preReadPending) {
+    transfer_.preReadPending = 0;
+    type = state_.preReadType;
+  } else {
+    state_.savedCheckType = p_.link.blockCheckType;
+    p_.link.blockCheckType = 1;
+    type = packets_.readPacket();
+    p_.link.blockCheckType = state_.savedCheckType;
+    if (!type) {
+      packets_.sendNak(true);
+      return;
+    }
+  }
+  switch (*type) {
+    case 'S': acceptSendInit(); return;
+    case 'E': packets_.showPeerError(); return;
+    default: state_.state = 'A';
+  }
+}
+
+void ReceiveMachine::acceptSendInit() {
+  state_.oldTries = state_.tries;
+  state_.tries = 0;
+  state_.seqNum = nextSeq(state_.pktSeq);
+  ++state_.packetCount;
+  applyInitParams(std::span(p_.packetData).first(state_.pktDataLen), p_.link, state_);
+  buildInitParams(p_.link, state_, std::span(p_.packetData).first(9));
+  state_.pktDataLen = 9;
+  state_.savedCheckType = p_.link.blockCheckType;
+  p_.link.blockCheckType = 1;
+  if (!packets_.sendPacket('Y')) {
+    state_.state = 'A';
+    return;
+  }
+  p_.link.blockCheckType = state_.savedCheckType;
+  state_.state = 'F';
+}
+
+void ReceiveMachine::acceptFileHeader() {
+  if (state_.pktSeq != state_.seqNum) {
+    packets_.sendNak(false);
+    return;
+  }
+  state_.seqNum = nextSeq(state_.seqNum);
+  ++state_.packetCount;
+  const std::span<const std::uint8_t> name(p_.packetData.data(), state_.pktDataLen);
+  if (!p_.receiver.openIncomingFile(name)) {
+    state_.state = 'A';
+    return;
+  }
+  p_.receiver.resetFileBuffer();
+  state_.oldTries = state_.tries;
+  state_.tries = 0;
+  emptyAck();
+  if (state_.state != 'A') state_.state = 'D';
+}
+
+void ReceiveMachine::stepFileHeader() {
+  if (limitReached(state_.tries, kMaxTries, "?Unable to receive file name")) return;
+  ++state_.tries;
+  const auto type = packets_.readPacket();
+  if (!type) {
+    packets_.sendNak(true);
+    return;
+  }
+  if (*type == 'S') {
+    // The sender missed the ACK to its Send-Init.
+    if (limitReached(state_.oldTries, kMaxInitTries, "?Unable to receive initiate")) return;
+    ++state_.oldTries;
+    if (state_.pktSeq == previousSeq(state_.seqNum)) {
+      packets_.countRetry();
+      state_.tries = 0;
+      buildInitParams(p_.link, state_, std::span(p_.packetData).first(9));
+      state_.pktDataLen = 9;
+      ack('Y');
+    } else {
+      packets_.sendNak(true);
+    }
+    return;
+  }
+  packets_.decodePacketData();
+  switch (*type) {
+    case 'Z':
+      answerRepeat(kMaxTries, "?Unable to receive end of file");
+      return;
+    case 'F':
+    case 'X':
+      acceptFileHeader();
+      return;
+    case 'B':
+      if (state_.pktSeq != state_.seqNum) {
+        packets_.sendNak(false);
+        return;
+      }
+      emptyAck();
+      if (state_.state != 'A') state_.state = 'C';
+      return;
+    case 'E':
+      packets_.showPeerError();
+      return;
+    default:
+      state_.state = 'A';
+  }
+}
+
+void ReceiveMachine::stepData() {
+  if (limitReached(state_.tries, kMaxTries, "?Unable to receive data")) return;
+  ++state_.tries;
+  const auto type = packets_.readPacket();
+  if (!type) {
+    packets_.sendNak(true);
+    return;
+  }
+  if (*type == 'D') {
+    if (state_.pktSeq != state_.seqNum) {
+      answerRepeat(kMaxTries, "?Unable to receive data");
+      return;
+    }
+    state_.seqNum = nextSeq(state_.seqNum);
+    ++state_.packetCount;
+    state_.oldTries = state_.tries;
+    if (!(transfer_.interruptRequest && p_.flags.discardIncomplete)) {
+      const std::span<const std::uint8_t> field(p_.packetData.data(), state_.pktDataLen);
+      if (!p_.receiver.decodeToFile(field)) {
+        state_.state = 'A';
+        return;
+      }
+    }
+    state_.tries = 0;
+    state_.pktDataLen = 0;
+    if (transfer_.interruptRequest) {
+      // Asks the sender to stop the file ('X') or the batch ('Z').
+      p_.packetData[0] = transfer_.interruptRequest;
+      state_.pktDataLen = 1;
+      packets_.encodeIntoPacket(1);
+    }
+    ack('Y');
+    return;
+  }
+  packets_.decodePacketData();
+  switch (*type) {
+    case 'F':
+    case 'X':
+      answerRepeat(kMaxTries, "?Unable to receive file name");
+      return;
+    case 'Z': {
+      if (state_.pktSeq != state_.seqNum) {
+        packets_.sendNak(true);
+        return;
+      }
+      state_.seqNum = nextSeq(state_.seqNum);
+      ++state_.packetCount;
+      const bool discardAsked = state_.pktDataLen == 1 && p_.packetData[0] == 'D';
+      const bool discard = p_.flags.discardIncomplete && (transfer_.interruptRequest || discardAsked);
+      if (!p_.receiver.finishIncomingFile(discard)) {
+        state_.state = 'A';
+        return;
+      }
+      if (transfer_.interruptRequest == 'X') {
+        p_.screen.clearLastWarning();
+        transfer_.interruptRequest = 0;
+      }
+      state_.oldTries = state_.tries;
+      state_.tries = 0;
+      emptyAck();
+      if (state_.state != 'A') state_.state = 'F';
+      return;
+    }
+    case 'E':
+      packets_.showPeerError();
+      return;
+    default:
+      state_.state = 'A';
+  }
+}
+
+}  // namespace
+
+void acceptSendInit(Program& program) { ReceiveMachine(program).acceptSendInit(); }
+void acceptFileHeader(Program& program) { ReceiveMachine(program).acceptFileHeader(); }
+
+bool receiveLoop(Program& program) {
+  PacketState& state = program.packet;
+  ReceiveMachine machine(program);
+  for (;;) {
+    if (!program.transfer.toScreen && !program.flags.remoteMode)
+      program.screen.showPacketCount(state.packetCount);
+    switch (state.state) {
+      case 'R': machine.stepInit(); continue;
+      case 'F': machine.stepFileHeader(); continue;
+      case 'D': machine.stepData(); continue;
+      default: break;
+    }
+    break;
+  }
+  const bool completed = state.state == 'C';
+  // A transfer that ends with a file open never leaves it open: under
+  // SET INCOMPLETE DISCARD the part received is deleted, under KEEP it stays.
+  if (program.receiver.fileOpen()) program.receiver.closeAfterFailure();
+  program.port.closePort();
+  if (program.transfer.toScreen) {
+    program.transfer.toScreen = 0;
+    return true;
+  }
+  program.screen.showTransferEnd(false, completed);
+  return true;
+}
+
+bool runReceive(Program& program) {
+  program.transfer.interruptRequest = 0;
+  program.packets.resetTransferCounters();
+  if (!program.port.openPort()) return false;
+  if (!program.flags.remoteMode) {
+    program.receiver.resetFileBuffer();
+    program.screen.showStatus(kReceivingInProgress);
+    program.screen.showRetryCount(0);
+  }
+  program.packet.state = 'R';
+  return receiveLoop(program);
+}
+
+bool receiveCommand(Program& program) {
+  Comnd& comnd = program.comnd;
+  FileSpec spec;
+  comnd.emptyOk = true;
+  comnd.wildcardForbidden = true;
+  const bool parsed = comnd.parseFileSpec(
+      spec, " Confirm with carriage return or specify name  to use for incoming file ");
+  comnd.emptyOk = false;
+  comnd.wildcardForbidden = false;
+  if (!parsed || !comnd.confirm()) return false;
+  program.transfer.wildcard = 0;
+  program.receiver.workingName = shortNameOf(spec.drive, spec.name);
+  if (!program.flags.remoteMode) program.screen.drawTransferScreen();
+  return runReceive(program);
+}
+
+}  // namespace varlin

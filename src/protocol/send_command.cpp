@@ -1,0 +1,320 @@
+#include "protocol/send_command.h"
+
+#include <algorithm>
+
+#include "program.h"
+#include "protocol/drive_files.h"
+#include "protocol/send_init.h"
+
+namespace varlin {
+namespace {
+
+constexpr std::uint8_t kMaxInitTries = 16;
+constexpr std::uint8_t kMaxTries = 5;
+
+std::uint16_t nextSeq(std::uint16_t seq) { return (seq + 1) % 64; }
+
+// The send machine of one SEND: states S, F, D, Z and B, each one attempt
+// per pass of the loop.
+class SendMachine {
+ public:
+  SendMachine(Program& program, const AsName& asName)
+      : p_(program), state_(program.packet), transfer_(program.transfer),
+        packets_(program.packets), asName_(asName) {}
+
+  void stepInit();
+  void stepFileHeader();
+  void stepData();
+  void stepEndOfFile();
+  void stepBreak();
+
+ private:
+  // The retry limit of a state: reported, told to the other side, aborted.
+  bool limitReached(std::uint8_t limit, std::string_view errorText);
+  // Step F.7's rules for the answer to F, D, Z or B; true when accepted.
+  bool accepted(std::optional<std::uint8_t> type);
+  void advance();
+  void startData();
+
+  Program& p_;
+  PacketState& state_;
+  TransferFlags& transfer_;
+  PacketLayer& packets_;
+  const AsName& asName_;
+};
+
+bool SendMachine::limitReached(std::uint8_t limit, std::string_view errorText) {
+  if (state_.tries < limit) return false;
+  p_.screen.showLastError("?Unable to receive an acknowledgment from the host");
+  packets_.sendErrorPacket(errorText);
+  state_.state = 'A';
+  return true;
+}
+
+void SendMachine::advance() {
+  state_.seqNum = nextSeq(state_.seqNum);
+  ++state_.packetCount;
+  state_.oldTries = state_.tries;
+  state_.tries = 0;
+}
+
+bool SendMachine::accepted(std::optional<std::uint8_t> type) {
+  if (!type) {
+    packets_.countRetry();
+    return false;
+  }
+  packets_.decodePacketData();
+  switch (*type) {
+    case 'Y':
+      return state_.pktSeq == state_.seqNum;  // a stale ACK is ignored
+    case 'N':
+      // A NAK for the next packet says this one arrived.
+      packets_.countRetry();
+      return state_.pktSeq == nextSeq(state_.seqNum);
+    case 'E':
+      packets_.showPeerError();
+      return false;
+    default:
+      state_.state = 'A';
+      return false;
+  }
+}
+
+void SendMachine::stepInit() {
+  if (limitReached(kMaxInitTries, "Unable to send init packet")) return;
+  ++state_.tries;
+  buildInitParams(p_.link, state_, std::span(p_.packetData).first(9));
+  state_.pktDataLen = 9;
+  state_.pktSeq = 0;
+  state_.savedCheckType = p_.link.blockCheckType;
+  p_.link.blockCheckType = 1;
+  if (!packets_.sendPacket('S')) {
+    p_.link.blockCheckType = state_.savedCheckType;
+    state_.state = 'A';
+    return;
+  }
+  const auto type = packets_.readPacket();
+  p_.link.blockCheckType = state_.savedCheckType;
+  if (!type) {
+    packets_.countRetry();
+    return;
+  }
+  switch (*type) {
+    case 'Y':
+      if (state_.pktSeq != state_.seqNum) return;
+      state_.seqNum = nextSeq(state_.seqNum);
+      ++state_.packetCount;
+      applyInitParams(std::span(p_.packetData).first(state_.pktDataLen), p_.link, state_);
+      updateMaxDataLen(p_.link, state_);
+      state_.oldTries = state_.tries;
+      state_.tries = 0;
+      state_.state = p_.sender.openForSending() ? 'F' : 'A';
+      return;
+    case 'N':
+      packets_.countRetry();
+      return;
+    case 'E':
+      packets_.showPeerError();
+      return;
+    default:
+      state_.state = 'A';
+  }
+}
+
+// "FOO     TXT" as "FOO.TXT", "FOO" as "FOO.".
+std::string fileHeaderName(const ShortFileName& name) {
+  std::string text;
+  for (std::uint8_t c : name.base)
+    if (c >= '!') text.push_back(static_cast<char>(c));
+  text.push_back('.');
+  for (std::uint8_t c : name.ext)
+    if (c >= '!') text.push_back(static_cast<char>(c));
+  return text;
+}
+
+void SendMachine::stepFileHeader() {
+  if (limitReached(kMaxTries, "Unable to send file header")) return;
+  ++state_.tries;
+  transfer_.interruptRequest = 0;
+  std::string name = fileHeaderName(p_.sender.workingName);
+  std::string shown = name;
+  if (asName_.given()) {
+    name = asName_.text;
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
+    shown += "  as  " + name;
+  }
+  p_.screen.showFileName(shown);
+  const std::size_t length = std::min(name.size(), p_.packetData.size() - 1);
+  std::copy_n(name.begin(), length, p_.packetData.begin());
+  state_.pktDataLen = static_cast<std::uint16_t>(length);
+  packets_.encodeIntoPacket(length);
+  state_.pktSeq = state_.seqNum;
+  if (!packets_.sendPacket('F')) {
+    state_.state = 'A';
+    return;
+  }
+  if (!accepted(packets_.readPacket())) return;
+  advance();
+  transfer_.firstRecord = 0xFF;
+  startData();
+}
+
+// Fetches the next field: held for step D, or the end of the file.
+void SendMachine::startData() {
+  switch (p_.sender.encodeFromFile()) {
+    case FileSender::Field::Data:
+      state_.state = 'D';
+      break;
+    case FileSender::Field::EndOfFile:
+      state_.state = 'Z';
+      break;
+    case FileSender::Field::Failed:
+      state_.state = 'A';
+      break;
+  }
+}
+
+void SendMachine::stepData() {
+  if (transfer_.interruptRequest) {
+    state_.state = transfer_.interruptRequest == 'C' ? 'A' : 'Z';
+    return;
+  }
+  if (limitReached(kMaxTries, "Unable to send data")) return;
+  ++state_.tries;
+  // Every read overwrites packetData, so each attempt copies the field afresh.
+  const EncodedField& field = p_.sender.encodedField();
+  std::copy_n(field.bytes.begin(), field.length, p_.packetData.begin());
+  state_.pktDataLen = field.length;
+  state_.pktSeq = state_.seqNum;
+  if (!packets_.sendPacket('D')) {
+    packets_.countRetry();
+    return;
+  }
+  if (!accepted(packets_.readPacket())) return;
+  advance();
+  if (state_.pktDataLen == 1 && (p_.packetData[0] == 'X' || p_.packetData[0] == 'Z')) {
+    transfer_.interruptRequest = p_.packetData[0];
+    state_.state = 'Z';
+    return;
+  }
+  startData();
+}
+
+void SendMachine::stepEndOfFile() {
+  if (limitReached(kMaxTries, "Unable to send end-of-file packet")) return;
+  ++state_.tries;
+  state_.pktSeq = state_.seqNum;
+  state_.pktDataLen = 0;
+  if (transfer_.interruptRequest) {
+    p_.packetData[0] = 'D';
+    state_.pktDataLen = 1;
+    packets_.encodeIntoPacket(1);
+  }
+  if (!packets_.sendPacket('Z')) {
+    state_.state = 'A';
+    return;
+  }
+  if (!accepted(packets_.readPacket())) return;
+  advance();
+  p_.sender.closeFile();
+  switch (p_.sender.nextBatchFile()) {
+    case FileSender::NextFile::Opened:
+      state_.state = 'F';
+      if (transfer_.interruptRequest == 'X') p_.screen.clearLastWarning();
+      transfer_.interruptRequest = 0;
+      break;
+    case FileSender::NextFile::NoMore:
+      state_.state = 'B';
+      break;
+    case FileSender::NextFile::Failed:
+      state_.state = 'A';
+      break;
+  }
+}
+
+void SendMachine::stepBreak() {
+  if (limitReached(kMaxTries, "Unable to send break packet")) return;
+  ++state_.tries;
+  state_.pktSeq = state_.seqNum;
+  state_.pktDataLen = 0;
+  if (!packets_.sendPacket('B')) {
+    state_.state = 'A';
+    return;
+  }
+  if (!accepted(packets_.readPacket())) return;
+  advance();
+  state_.state = 'C';
+}
+
+}  // namespace
+
+bool runSend(Program& program, const AsName& asName) {
+  PacketState& state = program.packet;
+  program.transfer.driveGiven = 0;
+  program.transfer.nameGiven = 0;
+  if (!program.sender.findFirstFile(program.sender.workingName)) {
+    if (state.state == 'R') {
+      program.packets.sendErrorPacket("Varlin-MS: File not found");
+      state.state = 'A';
+    } else {
+      program.print("\r\n?Unable to find file");
+    }
+    return false;
+  }
+  // The port has said why it cannot open; the command fails.
+  if (!program.port.openPort()) return false;
+  state.seqNum = 0;
+  state.tries = 0;
+  state.packetCount = 0;
+  state.retryCount = 0;
+  state.state = 'S';
+  if (!program.flags.remoteMode) {
+    program.screen.drawTransferScreen();
+    program.receiver.resetFileBuffer();
+    program.screen.showRetryCount(0);
+    program.screen.showStatus(kSendingInProgress);
+  }
+
+  SendMachine machine(program, asName);
+  for (;;) {
+    if (!program.flags.remoteMode) program.screen.showPacketCount(state.packetCount);
+    switch (state.state) {
+      case 'S': machine.stepInit(); continue;
+      case 'F': machine.stepFileHeader(); continue;
+      case 'D': machine.stepData(); continue;
+      case 'Z': machine.stepEndOfFile(); continue;
+      case 'B': machine.stepBreak(); continue;
+      default: break;
+    }
+    break;
+  }
+  program.sender.closeFile();
+  program.port.closePort();
+  program.screen.showTransferEnd(true, state.state == 'C');
+  return true;
+}
+
+bool sendCommand(Program& program) {
+  TransferFlags& transfer = program.transfer;
+  transfer.wildcard = 0;
+  FileSpec spec;
+  if (!program.comnd.parseFileSpec(spec, " Input file spec (possibly wild) ")) return false;
+  AsName asName;
+  if (transfer.wildcard) {
+    if (!program.comnd.confirm()) return false;
+  } else {
+    const auto text = program.comnd.parseText(
+        " File name to use on target system or confirm with a carriage return ");
+    if (!text) return false;
+    if (text->size() > AsName::kMaxLength) {
+      program.print("\r\n?Name for the other side too long, at most 100 characters");
+      return true;
+    }
+    asName.text = *text;
+  }
+  program.sender.workingName = shortNameOf(spec.drive, spec.name);
+  return runSend(program, asName);
+}
+
+}  // namespace varlin
