@@ -96,7 +96,9 @@ TEST_F(SerialNullModemTest, BytesBothWaysUnchangedAtFullSpeed) {
     // Our stop and resume characters, if any, strictly in turn.
     for (std::size_t i = 0; i < flowChars.size(); ++i)
       ASSERT_EQ(flowChars[i], i % 2 == 0 ? 0x13 : 0x11) << "at " << i;
-    if (!flow) EXPECT_TRUE(flowChars.empty());
+    if (!flow) {
+      EXPECT_TRUE(flowChars.empty());
+    }
     EXPECT_EQ(port->overflowCount(), 0u);
 
     // Us to the host.
