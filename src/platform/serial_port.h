@@ -7,10 +7,17 @@
 // the one ReceiveRing under the handler's rules (0x00 and 0x7F dropped,
 // XON/XOFF from the host, our stop character near the top of the ring).
 //
+// While the port is closed nothing is delivered: what the line brings then
+// is thrown away when the port next opens, as a UART with no handler
+// installed loses it. While the ring is full the line is not read, so the
+// bytes wait in the kernel instead of being lost. The handler works with the
+// flow settings the current PortConfig had when the port was opened.
+//
 // Every public operation is for the main thread only, and messages go out
 // through `show` from the main thread only. The main thread waits for input
-// by polling wakeFd() together with the keyboard; it never waits in here
-// except for the bounded output waits.
+// by polling wakeFd() together with the keyboard (Pc::waitFor); when it
+// wakes it takes bytes with receiveByte until none is left, and stops if
+// lineLost(). It never waits in here except for the bounded output waits.
 
 #include <array>
 #include <atomic>
