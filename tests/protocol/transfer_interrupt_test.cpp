@@ -1,0 +1,172 @@
+// Ctrl-X and Ctrl-Z typed during a batch, on either side, under SET
+// INCOMPLETE DISCARD and KEEP.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "protocol/drive_files.h"
+#include "support/linked_pair.h"
+
+namespace varlin {
+namespace {
+
+using testing::LinkedPair;
+using testing::Session;
+
+constexpr const char* kTimers = "set timer on\rset send timeout 1\r";
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::string randomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string data(size, '\0');
+  for (char& c : data) c = static_cast<char>('A' + random() % 26);
+  return data;
+}
+
+struct Batch {
+  std::string a = randomBytes(6000, 1), b = randomBytes(6000, 2), c = randomBytes(6000, 3);
+  void writeTo(Session& s) const {
+    s.dir.write("A.TXT", a);
+    s.dir.write("B.TXT", b);
+    s.dir.write("C.TXT", c);
+  }
+};
+
+// True while the sending side is in the data of the file named.
+std::function<bool()> sendingDataOf(Session& s, const char* name) {
+  return [&s, name] {
+    return s.program.packet.state == 'D' && Disk::fromFcbName(fcbNameOf(s.program.sender.workingName)) == name &&
+           s.program.packet.packetCount > 4;
+  };
+}
+
+// True while the receiving side is storing the file named.
+std::function<bool()> receivingDataOf(Session& s, const char* name) {
+  return [&s, name] {
+    return s.program.packet.state == 'D' && s.program.receiver.createdName() == name &&
+           s.program.receiver.progress.bytesDone > 0;
+  };
+}
+
+TEST(TransferInterrupt, SenderCtrlXCancelsOneFileOfTheBatch) {
+  for (const char* incomplete : {"discard", "keep"}) {
+    SCOPED_TRACE(incomplete);
+    const Batch batch;
+    LinkedPair pair(std::string(kTimers) + "send *.txt\r",
+                    std::string(kTimers) + "set incomplete " + incomplete + "\rreceive\r");
+    batch.writeTo(pair.a);
+    pair.a.frontend.typeWhen(sendingDataOf(pair.a, "B.TXT"), "\x18");
+    pair.run();
+    EXPECT_EQ(pair.a.row(6), "             Sending: Completed");
+    EXPECT_EQ(pair.b.row(6), "           Receiving: Completed");
+    EXPECT_EQ(readFile(pair.b.dir.path() / "A.TXT"), batch.a);
+    EXPECT_EQ(readFile(pair.b.dir.path() / "C.TXT"), batch.c);
+    // The cancelled file's Z carried "D": deleted under DISCARD; under KEEP
+    // what arrived stays, a true beginning of the file.
+    const auto partial = pair.b.dir.path() / "B.TXT";
+    if (std::string(incomplete) == "discard") {
+      EXPECT_FALSE(std::filesystem::exists(partial));
+    } else {
+      ASSERT_TRUE(std::filesystem::exists(partial));
+      const std::string kept = readFile(partial);
+      EXPECT_LT(kept.size(), batch.b.size());
+      EXPECT_EQ(kept, batch.b.substr(0, kept.size()));
+    }
+  }
+}
+
+TEST(TransferInterrupt, SenderCtrlXInTheLastFileIsInterrupted) {
+  const Batch batch;
+  LinkedPair pair(std::string(kTimers) + "send *.txt\r", std::string(kTimers) + "receive\r");
+  batch.writeTo(pair.a);
+  pair.a.frontend.typeWhen(sendingDataOf(pair.a, "C.TXT"), "\x18");
+  pair.run();
+  EXPECT_EQ(pair.a.row(6), "             Sending: Interrupted");
+  EXPECT_EQ(pair.a.row(11), "        Last warning: File interrupt");
+  EXPECT_FALSE(std::filesystem::exists(pair.b.dir.path() / "C.TXT"));
+}
+
+TEST(TransferInterrupt, SenderCtrlZEndsTheBatch) {
+  const Batch batch;
+  LinkedPair pair(std::string(kTimers) + "send *.txt\r", std::string(kTimers) + "receive\r");
+  batch.writeTo(pair.a);
+  pair.a.frontend.typeWhen(sendingDataOf(pair.a, "A.TXT"), "\x1a");
+  pair.run();
+  EXPECT_EQ(pair.a.row(6), "             Sending: Interrupted");
+  EXPECT_EQ(pair.a.row(11), "        Last warning: File group interrupt");
+  EXPECT_EQ(pair.b.row(6), "           Receiving: Completed");
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"})
+    EXPECT_FALSE(std::filesystem::exists(pair.b.dir.path() / name)) << name;
+}
+
+TEST(TransferInterrupt, ReceiverCtrlXAsksTheSenderToStopTheFile) {
+  for (const char* incomplete : {"discard", "keep"}) {
+    SCOPED_TRACE(incomplete);
+    const Batch batch;
+    LinkedPair pair(std::string(kTimers) + "send *.txt\r",
+                    std::string(kTimers) + "set incomplete " + incomplete + "\rreceive\r");
+    batch.writeTo(pair.a);
+    pair.b.frontend.typeWhen(receivingDataOf(pair.b, "B.TXT"), "\x18");
+    pair.run();
+    EXPECT_EQ(pair.b.row(6), "           Receiving: Completed");
+    // The ACK carrying "X" acts as Ctrl-X at the sender; the next file goes.
+    EXPECT_EQ(pair.a.row(6), "             Sending: Completed");
+    EXPECT_EQ(readFile(pair.b.dir.path() / "A.TXT"), batch.a);
+    EXPECT_EQ(readFile(pair.b.dir.path() / "C.TXT"), batch.c);
+    const auto partial = pair.b.dir.path() / "B.TXT";
+    if (std::string(incomplete) == "discard") {
+      EXPECT_FALSE(std::filesystem::exists(partial));
+    } else {
+      ASSERT_TRUE(std::filesystem::exists(partial));
+      const std::string kept = readFile(partial);
+      EXPECT_EQ(kept, batch.b.substr(0, kept.size()));
+    }
+  }
+}
+
+TEST(TransferInterrupt, ReceiverCtrlZStopsTheBatch) {
+  const Batch batch;
+  LinkedPair pair(std::string(kTimers) + "send *.txt\r", std::string(kTimers) + "receive\r");
+  batch.writeTo(pair.a);
+  pair.b.frontend.typeWhen(receivingDataOf(pair.b, "A.TXT"), "\x1a");
+  pair.run();
+  EXPECT_EQ(pair.b.row(6), "           Receiving: Interrupted");
+  EXPECT_EQ(pair.a.row(6), "             Sending: Interrupted");
+  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"})
+    EXPECT_FALSE(std::filesystem::exists(pair.b.dir.path() / name)) << name;
+}
+
+TEST(TransferInterrupt, CtrlCAbortsBothSidesAndLeavesNoFile) {
+  const Batch batch;
+  LinkedPair pair(std::string(kTimers) + "send *.txt\r", std::string(kTimers) + "receive\r");
+  batch.writeTo(pair.a);
+  pair.b.frontend.typeWhen(receivingDataOf(pair.b, "A.TXT"), "\x03");
+  pair.run();
+  EXPECT_EQ(pair.b.row(6), "           Receiving: Failed");
+  EXPECT_EQ(pair.a.row(6), "             Sending: Failed");
+  EXPECT_FALSE(std::filesystem::exists(pair.b.dir.path() / "A.TXT"));
+}
+
+TEST(TransferInterrupt, CtrlESendsAnErrorPacket) {
+  const Batch batch;
+  LinkedPair pair(std::string(kTimers) + "send *.txt\r", std::string(kTimers) + "receive\r");
+  batch.writeTo(pair.a);
+  pair.a.frontend.typeWhen(sendingDataOf(pair.a, "A.TXT"), "\x05");
+  pair.run();
+  EXPECT_EQ(pair.a.row(6), "             Sending: Failed");
+  EXPECT_EQ(pair.b.row(6), "           Receiving: Failed");
+  EXPECT_EQ(pair.b.row(10), "          Last error: User intervention");
+  EXPECT_FALSE(std::filesystem::exists(pair.b.dir.path() / "A.TXT"));
+}
+
+}  // namespace
+}  // namespace varlin
