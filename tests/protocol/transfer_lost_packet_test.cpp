@@ -1,0 +1,87 @@
+// Lost packets on the line: the machines recover by their retry rules.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/relayed_pair.h"
+
+namespace varlin {
+namespace {
+
+using testing::Direction;
+using testing::RelayedPair;
+
+constexpr const char* kSettings = "set timer on\rset send timeout 1\rset block-check-type 3\r";
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// The type letter of a packet line (MARK LEN SEQ TYPE ...), after any pads.
+char typeOf(const std::string& line) {
+  const auto mark = line.find('\x01');
+  return mark != std::string::npos && mark + 3 < line.size() ? line[mark + 3] : 0;
+}
+char lenOf(const std::string& line) {
+  const auto mark = line.find('\x01');
+  return mark != std::string::npos && mark + 1 < line.size() ? line[mark + 1] : 0;
+}
+
+TEST(TransferLostPacket, LostAckToTheSendInitIsAnsweredAgainWithCheckType1) {
+  int acksToSendInit = 0;
+  RelayedPair pair(std::string(kSettings) + "send data.bin\r", std::string(kSettings) + "receive\r",
+                   [&](Direction direction, const std::string& line) {
+                     // The receiver's first ACK (to the S packet) is lost.
+                     if (direction == Direction::BtoA && typeOf(line) == 'Y' && acksToSendInit++ == 0)
+                       return false;
+                     return true;
+                   });
+  const std::string contents(3000, 'q');
+  pair.a.dir.write("data.bin", contents + "end");
+  pair.run();
+  EXPECT_EQ(pair.a.row(6), "             Sending: Completed");
+  EXPECT_EQ(pair.b.row(6), "           Receiving: Completed");
+  EXPECT_EQ(readFile(pair.b.dir.path() / "DATA.BIN"), contents + "end");
+
+  // After the repeated ACK the receiver answers with one check character:
+  // an empty ACK is LEN "#" (n = 3), where check type 3 would make it "%".
+  const auto lines = pair.lines();
+  bool sawSecondInitAck = false, sawType1Ack = false;
+  for (const auto& [direction, line] : lines) {
+    if (direction != Direction::BtoA) continue;
+    if (!sawSecondInitAck) {
+      sawSecondInitAck = typeOf(line) == 'Y';
+      continue;
+    }
+    if (typeOf(line) == 'Y' && lenOf(line) == '#') sawType1Ack = true;
+    EXPECT_NE(lenOf(line), '%') << "a check of type 3 after the repeated ACK";
+  }
+  EXPECT_TRUE(sawSecondInitAck);
+  EXPECT_TRUE(sawType1Ack);
+}
+
+TEST(TransferLostPacket, LostDataAndAcksAreRetried) {
+  int count = 0;
+  RelayedPair pair(std::string(kSettings) + "send data.bin\r", std::string(kSettings) + "receive\r",
+                   [&](Direction, const std::string& line) {
+                     // Every seventh D packet and every fifth ACK go missing once.
+                     const char type = typeOf(line);
+                     ++count;
+                     return !((type == 'D' && count % 7 == 0) || (type == 'Y' && count % 5 == 0));
+                   });
+  std::string contents;
+  for (int i = 0; i < 4000; ++i) contents += static_cast<char>('a' + i % 26);
+  pair.a.dir.write("data.bin", contents);
+  pair.run();
+  EXPECT_EQ(pair.a.row(6), "             Sending: Completed");
+  EXPECT_EQ(readFile(pair.b.dir.path() / "DATA.BIN"), contents);
+  EXPECT_GT(pair.a.program.packet.retryCount + pair.b.program.packet.retryCount, 0u);
+}
+
+}  // namespace
+}  // namespace varlin
