@@ -69,13 +69,20 @@ inline Bytes receive(SerialPort& port, std::size_t count, milliseconds wait = kP
   Bytes got;
   got.reserve(count);
   const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (got.size() < count) {
+  const auto drain = [&] {
     while (got.size() < count) {
       const std::optional<std::uint8_t> byte = port.receiveByte();
       if (!byte) break;
       got.push_back(*byte);
     }
-    if (got.size() >= count || port.lineLost()) break;
+  };
+  while (got.size() < count) {
+    drain();
+    if (got.size() >= count) break;
+    if (port.lineLost()) {
+      drain();  // what came before the loss
+      break;
+    }
     pollfd wake{port.wakeFd(), POLLIN, 0};
     if (poll(&wake, 1, msLeft(deadline)) <= 0) break;
   }
