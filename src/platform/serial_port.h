@@ -100,6 +100,7 @@ class SerialPort {
   // and that has not yet been reported by receiveByte.
   int wakeFd() const { return wake_.get(); }
   // The current port's line is gone; reported once, cleared by openPort.
+  // Bytes that came before the loss may still wait in the ring.
   bool lineLost() const;
 
   // For a debug display.
