@@ -67,18 +67,25 @@ TEST(TransferLostPacket, LostAckToTheSendInitIsAnsweredAgainWithCheckType1) {
 
 TEST(TransferLostPacket, LostDataAndAcksAreRetried) {
   int count = 0;
+  char lastFromSender = 0;
   RelayedPair pair(std::string(kSettings) + "send data.bin\r", std::string(kSettings) + "receive\r",
-                   [&](Direction, const std::string& line) {
-                     // Every seventh D packet and every fifth ACK go missing once.
+                   [&](Direction direction, const std::string& line) {
+                     // Every seventh D packet and every fifth ACK of a D go
+                     // missing. (The ACK of the B packet is the one loss
+                     // no retry can mend: the receiver has finished.)
                      const char type = typeOf(line);
                      ++count;
-                     return !((type == 'D' && count % 7 == 0) || (type == 'Y' && count % 5 == 0));
+                     if (direction == Direction::AtoB) {
+                       lastFromSender = type;
+                       return !(type == 'D' && count % 7 == 0);
+                     }
+                     return !(type == 'Y' && lastFromSender == 'D' && count % 5 == 0);
                    });
   std::string contents;
   for (int i = 0; i < 4000; ++i) contents += static_cast<char>('a' + i % 26);
   pair.a.dir.write("data.bin", contents);
   pair.run();
-  EXPECT_EQ(pair.a.row(6), "             Sending: Completed");
+  EXPECT_EQ(pair.a.row(6), "             Sending: Completed") << pair.a.screen() << pair.b.screen();
   EXPECT_EQ(readFile(pair.b.dir.path() / "DATA.BIN"), contents);
   EXPECT_GT(pair.a.program.packet.retryCount + pair.b.program.packet.retryCount, 0u);
 }
