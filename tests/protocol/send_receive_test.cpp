@@ -3,27 +3,21 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <random>
-#include <sstream>
 
+#include "support/file_contents.h"
 #include "support/linked_pair.h"
 
 namespace varlin {
 namespace {
 
 using testing::LinkedPair;
+using testing::randomBytes;
+using testing::readFile;
 
 // Both sides retry on their own, so a packet lost while the other side is
 // still starting costs a second, not the test.
 constexpr const char* kTimers = "set timer on\rset send timeout 1\r";
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 std::string allByteValues(std::size_t copies) {
   std::string data;
@@ -32,12 +26,6 @@ std::string allByteValues(std::size_t copies) {
   return data;
 }
 
-std::string randomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string data(size, '\0');
-  for (char& c : data) c = static_cast<char>(random());
-  return data;
-}
 
 struct TransferCase {
   const char* name;

@@ -3,37 +3,25 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <random>
-#include <sstream>
 
 #include "protocol/drive_files.h"
+#include "support/file_contents.h"
 #include "support/linked_pair.h"
 
 namespace varlin {
 namespace {
 
 using testing::LinkedPair;
+using testing::randomLetters;
+using testing::readFile;
 using testing::Session;
 
 constexpr const char* kTimers = "set timer on\rset send timeout 1\r";
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
-std::string randomBytes(std::size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string data(size, '\0');
-  for (char& c : data) c = static_cast<char>('A' + random() % 26);
-  return data;
-}
 
 struct Batch {
-  std::string a = randomBytes(6000, 1), b = randomBytes(6000, 2), c = randomBytes(6000, 3);
+  std::string a = randomLetters(6000, 1), b = randomLetters(6000, 2), c = randomLetters(6000, 3);
   void writeTo(Session& s) const {
     s.dir.write("A.TXT", a);
     s.dir.write("B.TXT", b);

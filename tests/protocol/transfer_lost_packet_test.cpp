@@ -2,25 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
+#include "support/file_contents.h"
 #include "support/relayed_pair.h"
 
 namespace varlin {
 namespace {
 
 using testing::Direction;
+using testing::readFile;
 using testing::RelayedPair;
 
 constexpr const char* kSettings = "set timer on\rset send timeout 1\rset block-check-type 3\r";
 
-std::string readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 // The type letter of a packet line (MARK LEN SEQ TYPE ...), after any pads.
 char typeOf(const std::string& line) {
