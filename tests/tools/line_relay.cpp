@@ -1,0 +1,482 @@
+// line_relay: a virtual null-modem cable between two pseudo-terminals, with
+// optional seeded line faults and a bit-rate limit, for tests and benchmarks.
+//
+//   line_relay [options] [LINK_A LINK_B]
+//
+// Makes two pty pairs, puts both slaves in raw mode and relays bytes between
+// the masters. With LINK_A and LINK_B it makes symlinks there to the slaves;
+// it always prints the two slave paths, one per line. At the end (SIGTERM,
+// SIGINT, SIGHUP, --max-seconds, or --until-closed) it prints what it relayed
+// and the faults it injected, one line per direction; SIGUSR1 prints the same
+// without stopping.
+//
+// A direction is named after the end that writes: "a>b" carries what is
+// written on slave A to slave B.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Seconds = std::chrono::duration<double>;
+
+// A closed end is looked at again this often: its master reports a hang-up
+// on every poll, so it cannot stay in the poll set.
+constexpr int kClosedRecheckMs = 20;
+constexpr std::size_t kQueueSize = 64 * 1024;
+constexpr std::size_t kChunk = 4096;
+constexpr std::size_t kSlowLineQueue = 1024;
+constexpr std::size_t kSlowLineBatch = 16;
+
+struct FaultRates {
+  double flip = 0;
+  double drop = 0;
+  double dup = 0;
+  double stall = 0;
+  int stallMs = 200;
+};
+
+struct Options {
+  std::optional<std::string> linkA, linkB;
+  std::uint64_t seed = 1;
+  FaultRates rates;
+  bool faultsAB = true, faultsBA = true;
+  double bitsPerSecond = 0;  // 0: unlimited
+  double maxSeconds = 0;     // 0: no limit
+  bool untilClosed = false;
+  std::optional<std::string> statsFile;
+};
+
+[[noreturn]] void usage(const char* why) {
+  std::fprintf(stderr,
+               "line_relay: %s\n"
+               "usage: line_relay [--seed N] [--flip P] [--drop P] [--dup P] [--stall P] [--stall-ms MS]\n"
+               "                  [--faults ab|ba|both] [--bps BITS] [--max-seconds S] [--until-closed]\n"
+               "                  [--stats FILE] [LINK_A LINK_B]\n"
+               "  rates P are per byte (0..1); BITS is per second per direction, 10 bits a byte\n",
+               why);
+  std::exit(2);
+}
+
+double rateArg(const char* text, double high) {
+  char* end = nullptr;
+  const double value = std::strtod(text, &end);
+  if (end == text || *end != '\0' || !(value >= 0) || value > high) usage("bad number");
+  return value;
+}
+
+Options parse(int argc, char** argv) {
+  Options o;
+  std::vector<std::string> links;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto next = [&]() -> const char* {
+      if (i + 1 >= argc) usage("missing value");
+      return argv[++i];
+    };
+    if (arg == "--seed")
+      o.seed = std::strtoull(next(), nullptr, 10);
+    else if (arg == "--flip")
+      o.rates.flip = rateArg(next(), 1);
+    else if (arg == "--drop")
+      o.rates.drop = rateArg(next(), 1);
+    else if (arg == "--dup")
+      o.rates.dup = rateArg(next(), 1);
+    else if (arg == "--stall")
+      o.rates.stall = rateArg(next(), 1);
+    else if (arg == "--stall-ms")
+      o.rates.stallMs = static_cast<int>(rateArg(next(), 600000));
+    else if (arg == "--faults") {
+      const std::string_view which = next();
+      if (which == "ab") o.faultsBA = false;
+      else if (which == "ba") o.faultsAB = false;
+      else if (which != "both") usage("--faults takes ab, ba or both");
+    } else if (arg == "--bps")
+      o.bitsPerSecond = rateArg(next(), 1e10);
+    else if (arg == "--max-seconds")
+      o.maxSeconds = rateArg(next(), 1e7);
+    else if (arg == "--until-closed")
+      o.untilClosed = true;
+    else if (arg == "--stats")
+      o.statsFile = next();
+    else if (!arg.empty() && arg[0] == '-')
+      usage("unknown option");
+    else
+      links.emplace_back(arg);
+  }
+  if (links.size() == 2) {
+    o.linkA = links[0];
+    o.linkB = links[1];
+  } else if (!links.empty()) {
+    usage("give two link paths or none");
+  }
+  return o;
+}
+
+struct End {
+  explicit End(char n) : name(n) {}
+  char name;
+  int master = -1;
+  std::string slavePath;
+  bool open = false;         // someone has the slave open
+  bool everOpened = false;
+  bool everClosed = false;   // closed after having been opened
+  Clock::time_point nextCheck{};
+};
+
+struct Counts {
+  std::uint64_t in = 0, out = 0, flips = 0, drops = 0, dups = 0, stalls = 0, lost = 0;
+};
+
+// Bytes on their way from one end to the other.
+struct Direction {
+  Direction(End* f, End* t, bool faults, std::uint64_t seed) : from(f), to(t), faulty(faults), rng(seed) {}
+  End* from;
+  End* to;
+  bool faulty;
+  std::mt19937_64 rng;
+  std::vector<std::uint8_t> ring = std::vector<std::uint8_t>(kQueueSize);
+  std::size_t head = 0, size = 0;
+  std::uint64_t queuedTotal = 0, sentTotal = 0;  // positions in the stream
+  std::deque<std::uint64_t> stallAt;             // stream positions where a stall begins
+  Clock::time_point stalledUntil{};
+  double tokens = 0;
+  Clock::time_point lastRefill = Clock::now();
+  Counts counts;
+
+  std::size_t room() const { return kQueueSize - size; }
+  void push(std::uint8_t b) {
+    ring[(head + size) % kQueueSize] = b;
+    ++size;
+    ++queuedTotal;
+  }
+  void pop(std::size_t n) {
+    head = (head + n) % kQueueSize;
+    size -= n;
+    sentTotal += n;
+  }
+  void clear() {
+    counts.lost += size;
+    pop(size);
+    stallAt.clear();
+  }
+};
+
+bool roll(Direction& d, double p) {
+  if (p <= 0) return false;
+  return std::uniform_real_distribution<double>(0, 1)(d.rng) < p;
+}
+
+void takeIn(Direction& d, const FaultRates& r, const std::uint8_t* bytes, std::size_t n) {
+  d.counts.in += n;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint8_t b = bytes[i];
+    if (!d.faulty) {
+      d.push(b);
+      continue;
+    }
+    if (roll(d, r.stall)) {
+      d.stallAt.push_back(d.queuedTotal);
+      ++d.counts.stalls;
+    }
+    if (roll(d, r.drop)) {
+      ++d.counts.drops;
+      continue;
+    }
+    if (roll(d, r.flip)) {
+      b ^= static_cast<std::uint8_t>(1u << std::uniform_int_distribution<int>(0, 7)(d.rng));
+      ++d.counts.flips;
+    }
+    d.push(b);
+    if (roll(d, r.dup)) {
+      d.push(b);
+      ++d.counts.dups;
+    }
+  }
+}
+
+bool makeRaw(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+  if (fd < 0) return false;
+  termios t{};
+  bool ok = tcgetattr(fd, &t) == 0;
+  if (ok) {
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL;
+    ok = tcsetattr(fd, TCSANOW, &t) == 0;
+  }
+  ::close(fd);
+  return ok;
+}
+
+bool openEnd(End& e) {
+  e.master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (e.master < 0 || grantpt(e.master) != 0 || unlockpt(e.master) != 0) return false;
+  const char* name = ptsname(e.master);
+  if (!name) return false;
+  e.slavePath = name;
+  return makeRaw(e.slavePath);
+}
+
+bool makeLink(const std::string& link, const std::string& target) {
+  struct stat st{};
+  if (lstat(link.c_str(), &st) == 0) {
+    if (!S_ISLNK(st.st_mode)) {
+      std::fprintf(stderr, "line_relay: %s exists and is not a symlink\n", link.c_str());
+      return false;
+    }
+    ::unlink(link.c_str());
+  }
+  if (symlink(target.c_str(), link.c_str()) != 0) {
+    std::fprintf(stderr, "line_relay: symlink %s: %s\n", link.c_str(), std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// A master whose slave nobody holds reports POLLHUP (and read gives EIO).
+bool slaveHeld(const End& e) {
+  pollfd p{e.master, POLLIN, 0};
+  if (poll(&p, 1, 0) < 0) return false;
+  return !(p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+void noteClosed(End& e, Clock::time_point now) {
+  if (e.open) e.everClosed = true;
+  e.open = false;
+  e.nextCheck = now + std::chrono::milliseconds(kClosedRecheckMs);
+}
+
+void report(const Options& o, const std::array<Direction, 2>& dirs, double elapsed) {
+  std::string text;
+  char line[256];
+  for (const Direction& d : dirs) {
+    std::snprintf(line, sizeof line,
+                  "%c>%c in=%llu out=%llu flip=%llu drop=%llu dup=%llu stall=%llu lost=%llu\n", d.from->name,
+                  d.to->name, static_cast<unsigned long long>(d.counts.in),
+                  static_cast<unsigned long long>(d.counts.out), static_cast<unsigned long long>(d.counts.flips),
+                  static_cast<unsigned long long>(d.counts.drops), static_cast<unsigned long long>(d.counts.dups),
+                  static_cast<unsigned long long>(d.counts.stalls), static_cast<unsigned long long>(d.counts.lost));
+    text += line;
+  }
+  std::snprintf(line, sizeof line, "seconds=%.3f\n", elapsed);
+  text += line;
+  std::fputs(text.c_str(), stderr);
+  if (o.statsFile) {
+    const std::string temp = *o.statsFile + ".tmp";
+    if (FILE* f = std::fopen(temp.c_str(), "w")) {
+      std::fputs(text.c_str(), f);
+      std::fclose(f);
+      std::rename(temp.c_str(), o.statsFile->c_str());
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options opt = parse(argc, argv);
+
+  sigset_t mask;
+  sigemptyset(&mask);
+  for (int s : {SIGTERM, SIGINT, SIGHUP, SIGUSR1}) sigaddset(&mask, s);
+  sigprocmask(SIG_BLOCK, &mask, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  const int sigFd = signalfd(-1, &mask, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (sigFd < 0) {
+    std::perror("line_relay: signalfd");
+    return 1;
+  }
+
+  std::array<End, 2> ends{End('a'), End('b')};
+  for (End& e : ends) {
+    if (!openEnd(e)) {
+      std::perror("line_relay: pseudo-terminal");
+      return 1;
+    }
+  }
+  if (opt.linkA && (!makeLink(*opt.linkA, ends[0].slavePath) || !makeLink(*opt.linkB, ends[1].slavePath)))
+    return 1;
+  std::printf("%s\n%s\n", ends[0].slavePath.c_str(), ends[1].slavePath.c_str());
+  std::fflush(stdout);
+
+  std::array<Direction, 2> dirs{Direction(&ends[0], &ends[1], opt.faultsAB, opt.seed * 2),
+                                Direction(&ends[1], &ends[0], opt.faultsBA, opt.seed * 2 + 1)};
+  const double bytesPerSecond = opt.bitsPerSecond / 10.0;
+  const auto start = Clock::now();
+  const auto deadline = start + std::chrono::duration_cast<Clock::duration>(Seconds(opt.maxSeconds));
+  std::array<std::uint8_t, kChunk> buf;
+  bool running = true;
+  // How much to take from a writer now: room for a read that may double
+  // through duplicates; on a slow line no more than a UART's worth of
+  // buffering, so that the writer feels the line's speed as it would.
+  auto budgetFor = [&](const Direction& d) -> std::size_t {
+    std::size_t n = std::min(kChunk, d.room() / 2);
+    if (bytesPerSecond > 0) n = d.size >= kSlowLineQueue ? 0 : std::min(n, kSlowLineQueue - d.size);
+    return n;
+  };
+
+  while (running) {
+    auto now = Clock::now();
+    if (opt.maxSeconds > 0 && now >= deadline) break;
+    if (opt.untilClosed && ends[0].everClosed && ends[1].everClosed && !ends[0].open && !ends[1].open) break;
+
+    // Wake-up times are kept to the microsecond (ppoll), so that a slow line
+    // delivers its last byte when a real one would, not a millisecond late.
+    std::optional<Clock::time_point> wake;
+    auto wantWithin = [&](Clock::time_point t) {
+      t = std::clamp(t, now + std::chrono::microseconds(20), now + std::chrono::seconds(1));
+      if (!wake || t < *wake) wake = t;
+    };
+    if (opt.maxSeconds > 0) wantWithin(deadline);
+
+    for (End& e : ends) {
+      if (!e.open && now >= e.nextCheck) {
+        if (slaveHeld(e)) {
+          e.open = e.everOpened = true;
+        } else {
+          e.nextCheck = now + std::chrono::milliseconds(kClosedRecheckMs);
+        }
+      }
+      if (!e.open) wantWithin(e.nextCheck);
+    }
+
+    // What each direction may write now, and what it waits for.
+    std::array<std::size_t, 2> canWrite{0, 0};
+    for (Direction& d : dirs) {
+      if (d.to->everClosed && !d.to->open) d.clear();  // nobody at that end: bytes fall off the cable
+      if (bytesPerSecond > 0) {
+        d.tokens += Seconds(now - d.lastRefill).count() * bytesPerSecond;
+        d.lastRefill = now;
+        // An idle line saves no credit: the next byte still takes its time.
+        const double cap = d.size == 0 || now < d.stalledUntil ? 0.0 : std::max(1.0, bytesPerSecond * 0.05);
+        d.tokens = std::min(d.tokens, cap);
+      }
+      if (d.size == 0 || !d.to->open) continue;
+      if (!d.stallAt.empty() && d.stallAt.front() == d.sentTotal) {
+        d.stallAt.pop_front();
+        d.stalledUntil = now + std::chrono::milliseconds(opt.rates.stallMs);
+      }
+      if (now < d.stalledUntil) {
+        wantWithin(d.stalledUntil);
+        continue;
+      }
+      std::size_t n = d.size;
+      if (!d.stallAt.empty()) n = std::min<std::size_t>(n, d.stallAt.front() - d.sentTotal);
+      if (bytesPerSecond > 0) {
+        // Bytes go in small batches to keep wake-ups down; a batch is never
+        // held past the moment its last byte would have arrived.
+        const auto whole = static_cast<std::size_t>(d.tokens);
+        const double batch = static_cast<double>(std::min<std::size_t>(n, kSlowLineBatch));
+        if (static_cast<double>(whole) < batch) {
+          wantWithin(now + std::chrono::duration_cast<Clock::duration>(Seconds((batch - d.tokens) / bytesPerSecond)));
+          continue;
+        }
+        n = std::min(n, whole);
+      }
+      canWrite[&d - dirs.data()] = n;
+    }
+
+    std::vector<pollfd> fds;
+    fds.push_back({sigFd, POLLIN, 0});
+    std::array<int, 2> slot{-1, -1};
+    std::array<std::size_t, 2> readBudget{0, 0};
+    for (int i = 0; i < 2; ++i) {
+      End& e = ends[i];
+      if (!e.open) continue;
+      short events = 0;
+      readBudget[i] = budgetFor(dirs[i]);
+      if (readBudget[i] > 0) events |= POLLIN;
+      if (canWrite[1 - i] > 0) events |= POLLOUT;
+      slot[i] = static_cast<int>(fds.size());
+      fds.push_back({e.master, events, 0});
+    }
+    timespec ts{};
+    if (wake) {
+      const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*wake - now).count();
+      ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+      ts.tv_nsec = static_cast<long>(ns % 1000000000);
+    }
+    const int ready = ppoll(fds.data(), fds.size(), wake ? &ts : nullptr, nullptr);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      std::perror("line_relay: poll");
+      break;
+    }
+    now = Clock::now();
+
+    if (fds[0].revents & POLLIN) {
+      signalfd_siginfo info{};
+      while (read(sigFd, &info, sizeof info) == sizeof info) {
+        if (info.ssi_signo == SIGUSR1)
+          report(opt, dirs, Seconds(now - start).count());
+        else
+          running = false;
+      }
+    }
+
+    for (int i = 0; i < 2; ++i) {
+      if (slot[i] < 0) continue;
+      End& e = ends[i];
+      const short rev = fds[slot[i]].revents;
+      if (rev & POLLIN) {
+        const ssize_t got = read(e.master, buf.data(), readBudget[i]);
+        if (got > 0) {
+          Direction& d = dirs[i];
+          if (d.size == 0) {  // the line was idle until now
+            d.tokens = 0;
+            d.lastRefill = now;
+          }
+          takeIn(d, opt.rates, buf.data(), static_cast<std::size_t>(got));
+        } else if (got < 0 && errno != EAGAIN && errno != EINTR) {
+          noteClosed(e, now);
+          continue;
+        }
+      }
+      if (rev & POLLOUT) {
+        Direction& d = dirs[1 - i];
+        std::size_t n = canWrite[1 - i];
+        n = std::min({n, d.size, kQueueSize - d.head});
+        const ssize_t put = write(e.master, d.ring.data() + d.head, n);
+        if (put > 0) {
+          d.pop(static_cast<std::size_t>(put));
+          d.counts.out += static_cast<std::uint64_t>(put);
+          if (bytesPerSecond > 0) d.tokens -= static_cast<double>(put);
+        } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
+          noteClosed(e, now);
+          continue;
+        }
+      }
+      if ((rev & (POLLHUP | POLLERR | POLLNVAL)) && !(rev & POLLIN)) noteClosed(e, now);
+    }
+  }
+
+  report(opt, dirs, Seconds(Clock::now() - start).count());
+  if (opt.linkA) {
+    ::unlink(opt.linkA->c_str());
+    ::unlink(opt.linkB->c_str());
+  }
+  return 0;
+}
