@@ -30,7 +30,6 @@ int Program::commandLoop() {
     }
   } catch (const ComndInputEnded&) {
     // End of input in plain mode ends the program as EXIT would.
-    print("\r\n");
   }
   exitSequence();
   return 0;
