@@ -67,6 +67,7 @@ struct Options {
   double maxSeconds = 0;     // 0: no limit
   bool untilClosed = false;
   std::optional<std::string> statsFile;
+  int frameMark = -1;  // -1: frames are not counted
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -74,8 +75,9 @@ struct Options {
                "line_relay: %s\n"
                "usage: line_relay [--seed N] [--flip P] [--drop P] [--dup P] [--stall P] [--stall-ms MS]\n"
                "                  [--faults ab|ba|both] [--bps BITS] [--max-seconds S] [--until-closed]\n"
-               "                  [--stats FILE] [LINK_A LINK_B]\n"
-               "  rates P are per byte (0..1); BITS is per second per direction, 10 bits a byte\n",
+               "                  [--stats FILE] [--frames MARK] [LINK_A LINK_B]\n"
+               "  rates P are per byte (0..1); BITS is per second per direction, 10 bits a byte;\n"
+               "  --frames counts, as written, the frames that begin with the byte MARK\n",
                why);
   std::exit(2);
 }
@@ -121,6 +123,8 @@ Options parse(int argc, char** argv) {
       o.untilClosed = true;
     else if (arg == "--stats")
       o.statsFile = next();
+    else if (arg == "--frames")
+      o.frameMark = static_cast<int>(rateArg(next(), 255));
     else if (!arg.empty() && arg[0] == '-')
       usage("unknown option");
     else
@@ -150,6 +154,34 @@ struct Counts {
   std::uint64_t in = 0, out = 0, flips = 0, drops = 0, dups = 0, stalls = 0, lost = 0;
 };
 
+// Frames as a writer sends them: a mark, a length, a sequence number and a
+// type letter. A frame with the same sequence number and type as the one
+// before it in the same direction is a repeat.
+struct FrameCounts {
+  std::array<std::uint64_t, 128> byType{};
+  std::uint64_t total = 0, repeats = 0;
+  int have = -1;  // bytes of the current header seen after the mark; -1: hunting
+  std::uint8_t seq = 0;
+  int lastSeq = -1, lastType = -1;
+
+  void take(std::uint8_t b, int mark) {
+    if (b == mark) {
+      have = 0;
+      return;
+    }
+    if (have < 0) return;
+    if (++have == 2) seq = b;
+    if (have < 3) return;
+    have = -1;
+    if (b >= 128) return;
+    ++total;
+    ++byType[b];
+    if (seq == lastSeq && b == lastType) ++repeats;
+    lastSeq = seq;
+    lastType = b;
+  }
+};
+
 // Bytes on their way from one end to the other.
 struct Direction {
   Direction(End* f, End* t, bool faults, std::uint64_t seed) : from(f), to(t), faulty(faults), rng(seed) {}
@@ -165,6 +197,7 @@ struct Direction {
   double tokens = 0;
   Clock::time_point lastRefill = Clock::now();
   Counts counts;
+  FrameCounts frames;
 
   std::size_t room() const { return kQueueSize - size; }
   void push(std::uint8_t b) {
@@ -189,10 +222,11 @@ bool roll(Direction& d, double p) {
   return std::uniform_real_distribution<double>(0, 1)(d.rng) < p;
 }
 
-void takeIn(Direction& d, const FaultRates& r, const std::uint8_t* bytes, std::size_t n) {
+void takeIn(Direction& d, const FaultRates& r, int frameMark, const std::uint8_t* bytes, std::size_t n) {
   d.counts.in += n;
   for (std::size_t i = 0; i < n; ++i) {
     std::uint8_t b = bytes[i];
+    if (frameMark >= 0) d.frames.take(b, frameMark);
     if (!d.faulty) {
       d.push(b);
       continue;
@@ -280,6 +314,16 @@ void report(const Options& o, const std::array<Direction, 2>& dirs, double elaps
                   static_cast<unsigned long long>(d.counts.drops), static_cast<unsigned long long>(d.counts.dups),
                   static_cast<unsigned long long>(d.counts.stalls), static_cast<unsigned long long>(d.counts.lost));
     text += line;
+    if (o.frameMark < 0) continue;
+    std::snprintf(line, sizeof line, "%c>%c frames=%llu repeats=%llu", d.from->name, d.to->name,
+                  static_cast<unsigned long long>(d.frames.total), static_cast<unsigned long long>(d.frames.repeats));
+    text += line;
+    for (int t = 33; t < 127; ++t) {
+      if (d.frames.byType[t] == 0) continue;
+      std::snprintf(line, sizeof line, " %c=%llu", t, static_cast<unsigned long long>(d.frames.byType[t]));
+      text += line;
+    }
+    text += "\n";
   }
   std::snprintf(line, sizeof line, "seconds=%.3f\n", elapsed);
   text += line;
@@ -449,7 +493,7 @@ int main(int argc, char** argv) {
             d.tokens = 0;
             d.lastRefill = now;
           }
-          takeIn(d, opt.rates, buf.data(), static_cast<std::size_t>(got));
+          takeIn(d, opt.rates, opt.frameMark, buf.data(), static_cast<std::size_t>(got));
         } else if (got < 0 && errno != EAGAIN && errno != EINTR) {
           noteClosed(e, now);
           continue;
