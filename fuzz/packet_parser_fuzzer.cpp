@@ -1,0 +1,120 @@
+// Received bytes through the line collector and the packet parser.
+//
+// Input: [check type][options][MARK][EOL] then the bytes off the line.
+//   check type: 0 mod 4 keeps the byte itself (mostly out of range), else 1..3
+//   options bit 0: take MARK and EOL from the header instead of 1 and 13
+// The bytes are parsed once as a single line of any length, and once fed
+// through PacketLineCollector, parsing each line it completes with the
+// parameters and state carried from line to line as in a transfer.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <span>
+
+#include "fuzz_check.h"
+#include "protocol/block_check.h"
+#include "protocol/packet_data.h"
+#include "protocol/packet_frame.h"
+#include "protocol/packet_line.h"
+#include "protocol/packet_parse.h"
+#include "protocol/packet_state.h"
+#include "protocol/wire.h"
+#include "settings/link_params.h"
+
+using namespace varlin;
+
+namespace {
+
+// A packet that verified, framed again with the same parameters, must be
+// the packet that was on the line, check characters included, and must parse
+// to the same fields.
+void checkReframes(std::span<const std::uint8_t> line, const LinkParams& link, const PacketState& state,
+                   std::uint8_t type, const PacketData& data) {
+  LinkParams out = link;
+  out.sendSoh = link.recvSoh;
+  out.sendEol = link.recvEol;
+  out.sendPadCount = 0;
+  PacketState sendState = state;
+  OutgoingPacket packet;
+  framePacket(out, sendState, type, data, packet);
+  FUZZ_CHECK(packet.dataSent == state.pktDataLen);
+  FUZZ_CHECK(packet.packetLength == state.pktDataLen + link.blockCheckType + 5u);
+  const std::span<const std::uint8_t> withoutEol = packet.packet().first(packet.packetLength - 1u);
+  FUZZ_CHECK(std::search(line.begin(), line.end(), withoutEol.begin(), withoutEol.end()) != line.end());
+
+  LinkParams again = link;
+  PacketState againState;
+  PacketData againData{};
+  const std::optional<std::uint8_t> reparsed = parsePacketLine(packet.packet(), again, againState, againData);
+  FUZZ_CHECK(reparsed.has_value());
+  FUZZ_CHECK(*reparsed == type);
+  FUZZ_CHECK(againState.pktSeq == state.pktSeq);
+  FUZZ_CHECK(againState.pktDataLen == state.pktDataLen);
+  FUZZ_CHECK(again == link);
+  FUZZ_CHECK(std::memcmp(againData.data(), data.data(), state.pktDataLen + 1u) == 0);
+}
+
+void parseOne(std::span<const std::uint8_t> line, LinkParams& link, PacketState& state, PacketData& data) {
+  const LinkParams before = link;
+  const std::optional<std::uint8_t> type = parsePacketLine(line, link, state, data);
+  if (!type) {
+    // A damaged packet changes none of the parameters, the check type included.
+    FUZZ_CHECK(link == before);
+    return;
+  }
+  FUZZ_CHECK(link.blockCheckType >= 1 && link.blockCheckType <= 3);
+  if (*type == 'S') FUZZ_CHECK(link.blockCheckType == 1);
+  if (*type != 'S' && *type != 'N') FUZZ_CHECK(link.blockCheckType == checkLengthOf(before.blockCheckType));
+  LinkParams rest = link;
+  rest.blockCheckType = before.blockCheckType;
+  FUZZ_CHECK(rest == before);
+
+  FUZZ_CHECK(state.pktSeq <= 0xFF);
+  FUZZ_CHECK(state.pktDataLen + 2u + link.blockCheckType <= kMaxLenField);
+  FUZZ_CHECK(data[state.pktDataLen] == 0);
+  for (std::size_t i = 0; i < state.pktDataLen; ++i) {
+    FUZZ_CHECK(data[i] != link.recvSoh && data[i] != link.recvEol);
+  }
+  checkReframes(line, link, state, *type, data);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  if (size < 4) return 0;
+  const std::span<const std::uint8_t> input(bytes, size);
+  LinkParams initial;
+  initial.blockCheckType = (input[0] % 4 == 0) ? input[0] : static_cast<std::uint8_t>(input[0] % 4);
+  if (input[1] & 1) {
+    initial.recvSoh = input[2];
+    initial.recvEol = input[3];
+  }
+  const std::span<const std::uint8_t> wire = input.subspan(4);
+
+  {
+    LinkParams link = initial;
+    PacketState state;
+    PacketData data{};
+    parseOne(wire, link, state, data);
+  }
+
+  LinkParams link = initial;
+  PacketState state;
+  PacketData data{};
+  PacketLineCollector collector(link.recvSoh, link.recvEol);
+  for (const std::uint8_t c : wire) {
+    const PacketLineCollector::Fed fed = collector.feed(c);
+    const std::span<const std::uint8_t> line = collector.line();
+    FUZZ_CHECK(line.size() <= kMaxPacketChars);
+    if (fed != PacketLineCollector::Fed::LineComplete) continue;
+    FUZZ_CHECK(!line.empty() && line.back() == link.recvEol);
+    if (line.size() > 1) FUZZ_CHECK(line.front() == link.recvSoh);
+    parseOne(line, link, state, data);
+    // The packet layer starts every line with a new collector.
+    collector = PacketLineCollector(link.recvSoh, link.recvEol);
+  }
+  return 0;
+}

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds the protocol fuzzers with clang's libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs each for a bounded time on a fresh
+# corpus seeded with a few well-formed inputs. Exits non-zero if any of them
+# reports a crash, a leak, a sanitizer error or a failed invariant.
+#
+#   FUZZ_SECONDS    time each fuzzer runs (default 20)
+#   FUZZ_BUILD_DIR  where binaries, corpora, logs and crash inputs go (default build-fuzz)
+#   FUZZ_CXX        the compiler (default clang++-14)
+#   FUZZ_TARGETS    which fuzzers to run (default all three)
+#
+# Reproduce a reported input with: build-fuzz/<fuzzer> build-fuzz/artifacts/<file>
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${FUZZ_SECONDS:-20}
+out=${FUZZ_BUILD_DIR:-build-fuzz}
+cxx=${FUZZ_CXX:-clang++-14}
+read -r -a targets <<<"${FUZZ_TARGETS:-packet_parser_fuzzer data_decoder_fuzzer incoming_name_fuzzer}"
+
+# _GLIBCXX_ASSERTIONS bounds-checks std::array indexing, which AddressSanitizer
+# cannot see when an index runs into the next member of the same struct.
+common=(-std=c++20 -g -O1 -fno-sanitize-recover=undefined -D_GLIBCXX_ASSERTIONS -I src)
+fuzz_flags=("${common[@]}" "-fsanitize=fuzzer,address,undefined")
+
+# Only the sources each target needs, so that the fuzzers never pull in the
+# rest of the program (terminal, serial port) or its g++-built library.
+declare -A sources=(
+  [packet_parser_fuzzer]="src/protocol/packet_parse.cpp src/protocol/packet_line.cpp src/protocol/packet_frame.cpp src/protocol/block_check.cpp"
+  [data_decoder_fuzzer]="src/protocol/codec.cpp src/protocol/packet_text.cpp"
+  [incoming_name_fuzzer]="src/protocol/incoming_name.cpp"
+)
+
+mkdir -p "$out"
+for t in "${targets[@]}"; do
+  [ -n "${sources[$t]+x}" ] || { echo "fuzz: unknown target $t" >&2; exit 2; }
+done
+
+echo "fuzz: building with $cxx"
+pids=()
+for t in "${targets[@]}"; do
+  # shellcheck disable=SC2086  # the source list splits into files
+  "$cxx" "${fuzz_flags[@]}" "fuzz/$t.cpp" ${sources[$t]} -o "$out/$t" &
+  pids+=($!)
+done
+"$cxx" "${common[@]}" -fsanitize=address,undefined fuzz/make_seeds.cpp \
+  src/protocol/packet_frame.cpp src/protocol/block_check.cpp src/protocol/codec.cpp -o "$out/make_seeds"
+for pid in "${pids[@]}"; do wait "$pid"; done
+
+rm -rf "$out/seeds" "$out/corpus" "$out/logs"
+mkdir -p "$out/seeds"/{packet_parser_fuzzer,data_decoder_fuzzer,incoming_name_fuzzer} "$out/logs" "$out/artifacts"
+"$out/make_seeds" "$out/seeds/packet_parser_fuzzer" "$out/seeds/data_decoder_fuzzer" \
+  "$out/seeds/incoming_name_fuzzer"
+
+# Appended, so that options already in the environment cannot turn these off.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1"
+if command -v llvm-symbolizer-14 >/dev/null; then
+  export ASAN_SYMBOLIZER_PATH=${ASAN_SYMBOLIZER_PATH:-$(command -v llvm-symbolizer-14)}
+fi
+
+failed=()
+for t in "${targets[@]}"; do
+  mkdir -p "$out/corpus/$t"
+  log="$out/logs/$t.log"
+  echo "fuzz: $t for ${seconds}s"
+  status=0
+  # The first directory takes what the run finds; the seeds are only read.
+  "$out/$t" -max_total_time="$seconds" -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$out/artifacts/$t-" "$out/corpus/$t" "$out/seeds/$t" >"$log" 2>&1 || status=$?
+  if [ "$status" -ne 0 ] || grep -qE '^SUMMARY: |runtime error:|invariant failed' "$log"; then
+    echo "fuzz: $t FAILED (exit $status); end of $log:" >&2
+    tail -n 80 "$log" >&2
+    failed+=("$t")
+  else
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb):|^Done ' "$log" | sed "s/^/fuzz: $t: /"
+  fi
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "fuzz: failed: ${failed[*]}" >&2
+  exit 1
+fi
+echo "fuzz: all passed"
