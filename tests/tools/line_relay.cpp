@@ -68,6 +68,7 @@ struct Options {
   bool untilClosed = false;
   std::optional<std::string> statsFile;
   int frameMark = -1;  // -1: frames are not counted
+  std::optional<std::string> tracePrefix;
 };
 
 [[noreturn]] void usage(const char* why) {
@@ -75,9 +76,10 @@ struct Options {
                "line_relay: %s\n"
                "usage: line_relay [--seed N] [--flip P] [--drop P] [--dup P] [--stall P] [--stall-ms MS]\n"
                "                  [--faults ab|ba|both] [--bps BITS] [--max-seconds S] [--until-closed]\n"
-               "                  [--stats FILE] [--frames MARK] [LINK_A LINK_B]\n"
+               "                  [--stats FILE] [--frames MARK] [--trace PREFIX] [LINK_A LINK_B]\n"
                "  rates P are per byte (0..1); BITS is per second per direction, 10 bits a byte;\n"
-               "  --frames counts, as written, the frames that begin with the byte MARK\n",
+               "  --frames counts, as written, the frames that begin with the byte MARK;\n"
+               "  --trace keeps every byte as written and as delivered in PREFIX.ab.in, .ab.out, .ba.in, .ba.out\n",
                why);
   std::exit(2);
 }
@@ -123,6 +125,8 @@ Options parse(int argc, char** argv) {
       o.untilClosed = true;
     else if (arg == "--stats")
       o.statsFile = next();
+    else if (arg == "--trace")
+      o.tracePrefix = next();
     else if (arg == "--frames")
       o.frameMark = static_cast<int>(rateArg(next(), 255));
     else if (!arg.empty() && arg[0] == '-')
@@ -198,6 +202,8 @@ struct Direction {
   Clock::time_point lastRefill = Clock::now();
   Counts counts;
   FrameCounts frames;
+  FILE* traceIn = nullptr;
+  FILE* traceOut = nullptr;
 
   std::size_t room() const { return kQueueSize - size; }
   void push(std::uint8_t b) {
@@ -368,6 +374,13 @@ int main(int argc, char** argv) {
 
   std::array<Direction, 2> dirs{Direction(&ends[0], &ends[1], opt.faultsAB, opt.seed * 2),
                                 Direction(&ends[1], &ends[0], opt.faultsBA, opt.seed * 2 + 1)};
+  if (opt.tracePrefix) {
+    for (Direction& d : dirs) {
+      const std::string base = *opt.tracePrefix + "." + d.from->name + d.to->name;
+      d.traceIn = std::fopen((base + ".in").c_str(), "wb");
+      d.traceOut = std::fopen((base + ".out").c_str(), "wb");
+    }
+  }
   const double bytesPerSecond = opt.bitsPerSecond / 10.0;
   const auto start = Clock::now();
   const auto deadline = start + std::chrono::duration_cast<Clock::duration>(Seconds(opt.maxSeconds));
@@ -494,6 +507,7 @@ int main(int argc, char** argv) {
             d.lastRefill = now;
           }
           takeIn(d, opt.rates, opt.frameMark, buf.data(), static_cast<std::size_t>(got));
+          if (d.traceIn) std::fwrite(buf.data(), 1, static_cast<std::size_t>(got), d.traceIn);
         } else if (got < 0 && errno != EAGAIN && errno != EINTR) {
           noteClosed(e, now);
           continue;
@@ -505,6 +519,7 @@ int main(int argc, char** argv) {
         n = std::min({n, d.size, kQueueSize - d.head});
         const ssize_t put = write(e.master, d.ring.data() + d.head, n);
         if (put > 0) {
+          if (d.traceOut) std::fwrite(d.ring.data() + d.head, 1, static_cast<std::size_t>(put), d.traceOut);
           d.pop(static_cast<std::size_t>(put));
           d.counts.out += static_cast<std::uint64_t>(put);
           if (bytesPerSecond > 0) d.tokens -= static_cast<double>(put);
@@ -518,6 +533,10 @@ int main(int argc, char** argv) {
   }
 
   report(opt, dirs, Seconds(Clock::now() - start).count());
+  for (Direction& d : dirs) {
+    if (d.traceIn) std::fclose(d.traceIn);
+    if (d.traceOut) std::fclose(d.traceOut);
+  }
   if (opt.linkA) {
     ::unlink(opt.linkA->c_str());
     ::unlink(opt.linkB->c_str());
