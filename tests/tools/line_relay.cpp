@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -152,6 +153,12 @@ struct End {
   bool everOpened = false;
   bool everClosed = false;   // closed after having been opened
   Clock::time_point nextCheck{};
+  // How long this end takes to start answering what was delivered to it:
+  // from our last write to its master to the next byte we read from it.
+  bool awaitingAnswer = false;
+  Clock::time_point lastDelivery{};
+  double answerSeconds = 0;
+  std::uint64_t answers = 0;
 };
 
 struct Counts {
@@ -331,6 +338,12 @@ void report(const Options& o, const std::array<Direction, 2>& dirs, double elaps
     }
     text += "\n";
   }
+  for (const Direction& d : dirs) {
+    const End& e = *d.from;
+    std::snprintf(line, sizeof line, "%c answers=%llu mean-answer-us=%.0f\n", e.name,
+                  static_cast<unsigned long long>(e.answers), e.answers ? 1e6 * e.answerSeconds / e.answers : 0.0);
+    text += line;
+  }
   std::snprintf(line, sizeof line, "seconds=%.3f\n", elapsed);
   text += line;
   std::fputs(text.c_str(), stderr);
@@ -348,6 +361,9 @@ void report(const Options& o, const std::array<Direction, 2>& dirs, double elaps
 
 int main(int argc, char** argv) {
   const Options opt = parse(argc, argv);
+  // A slow line's bytes are due at exact times; the default 50 us of timer
+  // slack would add to every turnaround we measure.
+  prctl(PR_SET_TIMERSLACK, 1000UL);
 
   sigset_t mask;
   sigemptyset(&mask);
@@ -501,6 +517,11 @@ int main(int argc, char** argv) {
       if (rev & POLLIN) {
         const ssize_t got = read(e.master, buf.data(), readBudget[i]);
         if (got > 0) {
+          if (e.awaitingAnswer) {
+            e.answerSeconds += Seconds(now - e.lastDelivery).count();
+            ++e.answers;
+            e.awaitingAnswer = false;
+          }
           Direction& d = dirs[i];
           if (d.size == 0) {  // the line was idle until now
             d.tokens = 0;
@@ -522,6 +543,8 @@ int main(int argc, char** argv) {
           if (d.traceOut) std::fwrite(d.ring.data() + d.head, 1, static_cast<std::size_t>(put), d.traceOut);
           d.pop(static_cast<std::size_t>(put));
           d.counts.out += static_cast<std::uint64_t>(put);
+          e.awaitingAnswer = true;
+          e.lastDelivery = now;
           if (bytesPerSecond > 0) d.tokens -= static_cast<double>(put);
         } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
           noteClosed(e, now);

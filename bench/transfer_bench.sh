@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# Transfer speed of the built program against itself over a pty pair made by
+# line_relay, beside sz/rz (lrzsz) on the same line: throughput, CPU per MB
+# on each side, and wire efficiency (file bytes per byte on the line), over
+# an unlimited line and over one limited to 115200 bit/s.
+#
+#   bench/transfer_bench.sh [BUILD_DIR]     (default: build-bench)
+#
+# BENCH_BIG (default 8 MiB) is the file size on the unlimited line,
+# BENCH_SLOW (default 256 KiB) on the limited one; BENCH_PROFILE=0 skips the
+# profile. Needs line_relay beside varlin, lrzsz, /usr/bin/time, strace,
+# and perf or valgrind for the profile.
+set -u
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=$(readlink -f "${1:-$ROOT/build-bench}")
+VARLIN=$BUILD/varlin
+RELAY=$BUILD/line_relay
+BIG=${BENCH_BIG:-8388608}
+SLOW=${BENCH_SLOW:-262144}
+BPS=115200
+PROFILE=${BENCH_PROFILE:-1}
+for tool in "$VARLIN" "$RELAY" /usr/bin/time sz rz perl; do
+  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+WORK=$(mktemp -d /tmp/varlin-bench-XXXXXX)
+relay_pid=
+trap '[ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null; rm -rf "$WORK"' EXIT
+
+# ---- Files -------------------------------------------------------------------
+make_text() {  # PATH SIZE: English-like prose in lines of about 70 characters
+  perl -e 'my ($size) = @ARGV; srand(1);
+    my @w = qw(the of and to a in is that it was for on are with as his they be at one have this from
+      or had by word but what some we can out other were all there when up use your how said an each
+      she which do their time if will way about many then them write would like so these her long
+      make thing see him two has look more day could go come did number sound no most people my over
+      know water than call first who may down side been now find any new work part take get place made
+      live where after back little only round man year came show every good me give our under name
+      very through just form sentence great think say help low line differ turn cause much mean before
+      move right boy old too same tell does set three want air well also play small end put home read
+      hand port large spell add even land here must big high such follow act why ask men change went
+      light kind off need house picture try us again animal point mother world near build self earth);
+    my ($out, $line) = ("", "");
+    while (length($out) < $size) {
+      my $word = $w[int rand @w];
+      $word = ucfirst $word if $line eq "" || $line =~ /\. $/;
+      $line .= $word . (rand() < 0.08 ? ". " : rand() < 0.05 ? ", " : " ");
+      if (length($line) > 66) { $line =~ s/ $//; $out .= "$line\r\n"; $line = "" }
+    }
+    print substr($out, 0, $size)' "$2" > "$1"
+}
+make_repetitive() {  # PATH SIZE: a few records over and over, with long runs
+  perl -e 'my ($size) = @ARGV; my $rec = "RECORD 0001 STATUS OK " . ("=" x 40) . "\r\n" . ("\0" x 300)
+    . (" " x 200) . "END\r\n"; my $out = $rec x (int($size / length $rec) + 1);
+    print substr($out, 0, $size)' "$2" > "$1"
+}
+make_random() { head -c "$2" /dev/urandom > "$1"; }
+
+mkdir -p "$WORK/files"
+for kind in text random repetitive; do
+  "make_$kind" "$WORK/files/big-$kind" "$BIG"
+  "make_$kind" "$WORK/files/slow-$kind" "$SLOW"
+done
+
+# ---- One transfer ------------------------------------------------------------
+start_relay() {  # DIR [RELAY OPTIONS]
+  local dir=$1
+  shift
+  rm -f "$dir/a" "$dir/b"
+  "$RELAY" "$@" --stats "$dir/stats" "$dir/a" "$dir/b" > /dev/null 2>&1 &
+  relay_pid=$!
+  local i
+  for ((i = 0; i < 200; i++)); do [ -e "$dir/b" ] && return 0; sleep 0.01; done
+  echo "line_relay did not start" >&2
+  exit 1
+}
+stop_relay() {
+  kill "$relay_pid" 2>/dev/null
+  wait "$relay_pid" 2>/dev/null
+  relay_pid=
+}
+
+# run PROGRAM LINE FILE SETTING: prints one result row
+run() {
+  local program=$1 line=$2 file=$3 setting=$4
+  local dir=$WORK/run
+  rm -rf "$dir"
+  mkdir -p "$dir/send" "$dir/recv"
+  cp "$WORK/files/$file" "$dir/send/DATA.BIN"
+  local relay_opts=()
+  [ "$line" = 115200 ] && relay_opts+=(--bps "$BPS")
+  [ "$program" = varlin ] && relay_opts+=(--frames 1)
+  start_relay "$dir" "${relay_opts[@]}"
+  local limit=3600 recv_pid t0
+  if [ "$program" = varlin ]; then
+    local recv_set="set timer on"
+    [ "$setting" = pl94 ] && recv_set="$recv_set, set receive packet-length 94"
+    (cd "$dir/recv" && exec /usr/bin/time -o "$dir/recv.time" -f "%e %U %S" timeout "$limit" \
+      "$VARLIN" --com1 "$dir/b" "$recv_set, receive" </dev/null >"$dir/recv.out" 2>&1) &
+    recv_pid=$!
+    sleep 0.3
+    t0=$(date +%s%N)
+    (cd "$dir/send" && exec /usr/bin/time -o "$dir/send.time" -f "%e %U %S" timeout "$limit" \
+      "$VARLIN" --com1 "$dir/a" "set timer on, send DATA.BIN" </dev/null >"$dir/send.out" 2>&1)
+  else
+    # Binary, and no escaping beyond what the protocol always does.
+    (cd "$dir/recv" && exec /usr/bin/time -o "$dir/recv.time" -f "%e %U %S" timeout "$limit" \
+      rz -b -y -q <"$dir/b" >"$dir/b" 2>"$dir/recv.out") &
+    recv_pid=$!
+    sleep 0.3
+    t0=$(date +%s%N)
+    (cd "$dir/send" && exec /usr/bin/time -o "$dir/send.time" -f "%e %U %S" timeout "$limit" \
+      sz -b -q DATA.BIN <"$dir/a" >"$dir/a" 2>"$dir/send.out")
+  fi
+  local t1
+  t1=$(date +%s%N)
+  wait "$recv_pid"
+  stop_relay
+  local ok=ok
+  cmp -s "$WORK/files/$file" "$dir/recv/DATA.BIN" || ok=DIFFERS
+  local size
+  size=$(stat -c %s "$WORK/files/$file")
+  # The sender's wall time, from its start to its exit.
+  local s_wall
+  s_wall=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", (b - a) / 1e9 }')
+  read -r _ s_user s_sys < <(tail -1 "$dir/send.time")
+  read -r _ r_user r_sys < <(tail -1 "$dir/recv.time")
+  local ab ba ans_a ans_b
+  ab=$(sed -n 's/^a>b in=\([0-9]*\).*/\1/p' "$dir/stats")
+  ba=$(sed -n 's/^b>a in=\([0-9]*\).*/\1/p' "$dir/stats")
+  ans_a=$(sed -n 's/^a answers=.* mean-answer-us=\([0-9]*\)/\1/p' "$dir/stats")
+  ans_b=$(sed -n 's/^b answers=.* mean-answer-us=\([0-9]*\)/\1/p' "$dir/stats")
+  awk -v p="$program" -v l="$line" -v f="${file#*-}" -v set="$setting" -v size="$size" -v wall="$s_wall" \
+      -v su="$s_user" -v ss="$s_sys" -v ru="$r_user" -v rs="$r_sys" -v ab="$ab" -v ba="$ba" -v ok="$ok" -v ans="$ans_a/$ans_b" \
+      -v bps="$BPS" -v protocol="$program" 'BEGIN {
+    mb = size / 1048576; rate = size / wall; line = ab + ba
+    if (l == "unlimited") { allowed = "-"; pct = "-" }
+    else {
+      # Stop and wait: the two directions take turns, so the packets allow
+      # file bytes per line byte (both ways) times the line byte rate; a
+      # streaming protocol has the forward direction to itself.
+      per = (protocol == "varlin") ? size / line : size / ab
+      allowed = sprintf("%.0f", per * bps / 10); pct = sprintf("%.1f%%", 100 * rate / allowed)
+    }
+    if (protocol != "varlin") ans = "-"
+    printf "%-9s %-10s %-7s %-7s %9d %8.2f %10.0f %8.3f %8.3f %10d %9d %6.3f %9s %7s %9s %s\n",
+      l, f, p, set, size, wall, rate, (su + ss) / mb, (ru + rs) / mb, ab, ba, size / line, allowed, pct, ans, ok
+  }'
+}
+
+header() {
+  printf "%-9s %-10s %-7s %-7s %9s %8s %10s %8s %8s %10s %9s %6s %9s %7s %9s %s\n" \
+    line file program setting bytes seconds bytes/s "snd s/MB" "rcv s/MB" "line a>b" "line b>a" \
+    "eff" "allowed" "of it" "answer us" check
+}
+
+echo "# $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, $(uname -r)"
+echo "# unlimited line: ${BIG}-byte files; 115200 bit/s line: ${SLOW}-byte files"
+echo "# eff = file bytes per line byte (both directions); allowed = what the packets allow at 11520 bytes/s;"
+echo "# answer us = mean time from a packet's delivery to the first byte of the answer, sender/receiver"
+header
+for line in unlimited 115200; do
+  prefix=big
+  [ "$line" = 115200 ] && prefix=slow
+  for kind in text random repetitive; do
+    run varlin "$line" "$prefix-$kind" pl94
+    run varlin "$line" "$prefix-$kind" default
+    run lrzsz "$line" "$prefix-$kind" -
+  done
+done
+
+[ "$PROFILE" = 1 ] || exit 0
+
+# ---- Where the time goes (unlimited line) ------------------------------------
+echo
+echo "# profile: 1 MiB random file, unlimited line, receive packet-length 94"
+dir=$WORK/prof
+mkdir -p "$dir/send" "$dir/recv"
+head -c 1048576 /dev/urandom > "$dir/send/DATA.BIN"
+start_relay "$dir"
+(cd "$dir/recv" && exec strace -c -f -o "$dir/recv.strace" "$VARLIN" --com1 "$dir/b" \
+  "set timer on, set receive packet-length 94, receive" </dev/null >/dev/null 2>&1) &
+recv_pid=$!
+sleep 0.3
+(cd "$dir/send" && exec strace -c -f -o "$dir/send.strace" "$VARLIN" --com1 "$dir/a" \
+  "set timer on, send DATA.BIN" </dev/null >/dev/null 2>&1)
+wait "$recv_pid"
+stop_relay
+packets=$(( $(sed -n 's/^a>b in=\([0-9]*\).*/\1/p' "$dir/stats") / 96 ))
+echo "# system calls per side (strace -c), about $packets packets:"
+for side in send recv; do
+  echo "## $side"
+  awk 'NR > 2 && $1 ~ /^[0-9.]+$/ && NF >= 5 { print }' "$dir/$side.strace" | sort -k4,4nr | head -8
+done
+
+if command -v perf >/dev/null && perf record -o "$dir/probe.data" true >/dev/null 2>&1; then
+  start_relay "$dir"
+  rm -rf "$dir/recv"/*
+  (cd "$dir/recv" && exec perf record -q -g -o "$dir/recv.perf" "$VARLIN" --com1 "$dir/b" \
+    "set timer on, set receive packet-length 94, receive" </dev/null >/dev/null 2>&1) &
+  recv_pid=$!
+  sleep 0.3
+  (cd "$dir/send" && exec perf record -q -g -o "$dir/send.perf" "$VARLIN" --com1 "$dir/a" \
+    "set timer on, send DATA.BIN" </dev/null >/dev/null 2>&1)
+  wait "$recv_pid"
+  stop_relay
+  for side in send recv; do
+    echo "## $side: perf, self time by symbol"
+    perf report -i "$dir/$side.perf" --stdio --no-children --sort dso,symbol 2>/dev/null |
+      grep -E '^ +[0-9.]+%' | head -12
+  done
+fi
