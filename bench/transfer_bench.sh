@@ -187,6 +187,7 @@ wait "$recv_pid"
 stop_relay
 packets=$(( $(sed -n 's/^a>b in=\([0-9]*\).*/\1/p' "$dir/stats") / 96 ))
 echo "# system calls per side (strace -c), about $packets packets:"
+echo "# % time, seconds, usecs/call, calls, errors, syscall"
 for side in send recv; do
   echo "## $side"
   awk 'NR > 2 && $1 ~ /^[0-9.]+$/ && NF >= 5 { print }' "$dir/$side.strace" | sort -k4,4nr | head -8
@@ -206,6 +207,6 @@ if command -v perf >/dev/null && perf record -o "$dir/probe.data" true >/dev/nul
   for side in send recv; do
     echo "## $side: perf, self time by symbol"
     perf report -i "$dir/$side.perf" --stdio --no-children --sort dso,symbol 2>/dev/null |
-      grep -E '^ +[0-9.]+%' | head -12
+      grep -E '^ +[0-9.]+%' | awk '{ printf "  %7s  %-22s %s\n", $1, $2, $4 }' | head -12
   done
 fi
