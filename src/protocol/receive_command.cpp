@@ -149,9 +149,17 @@ void ReceiveMachine::stepFileHeader() {
     if (state_.pktSeq == previousSeq(state_.seqNum)) {
       packets_.countRetry();
       state_.tries = 0;
+      // Parsing the S packet made the check type 1. The answer goes with
+      // that check, as the sender reads it, but announces and keeps the type
+      // both sides settled on: falling back to the one-character sum for the
+      // rest of the transfer lets damaged data through.
+      const std::uint8_t settled = state_.savedCheckType;
+      p_.link.blockCheckType = settled;
       buildInitParams(p_.link, state_, std::span(p_.packetData).first(9));
       state_.pktDataLen = 9;
+      p_.link.blockCheckType = 1;
       ack('Y');
+      p_.link.blockCheckType = settled;
     } else {
       packets_.sendNak(true);
     }

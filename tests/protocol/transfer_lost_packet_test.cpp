@@ -26,7 +26,7 @@ char lenOf(const std::string& line) {
   return mark != std::string::npos && mark + 1 < line.size() ? line[mark + 1] : 0;
 }
 
-TEST(TransferLostPacket, LostAckToTheSendInitIsAnsweredAgainWithCheckType1) {
+TEST(TransferLostPacket, LostAckToTheSendInitIsAnsweredAgainAndTheCheckTypeHolds) {
   int acksToSendInit = 0;
   RelayedPair pair(std::string(kSettings) + "send data.bin\r", std::string(kSettings) + "receive\r",
                    [&](Direction direction, const std::string& line) {
@@ -42,21 +42,27 @@ TEST(TransferLostPacket, LostAckToTheSendInitIsAnsweredAgainWithCheckType1) {
   EXPECT_EQ(pair.b.row(6), "           Receiving: Completed");
   EXPECT_EQ(readFile(pair.b.dir.path() / "DATA.BIN"), contents + "end");
 
-  // After the repeated ACK the receiver answers with one check character:
-  // an empty ACK is LEN "#" (n = 3), where check type 3 would make it "%".
+  // The repeated ACK goes with the one-character check the sender reads an
+  // S answer with, and still announces type 3 (field CHKT); every packet
+  // after it keeps the three-character CRC: an empty ACK is LEN "%" (n = 5),
+  // never "#" (n = 3).
   const auto lines = pair.lines();
-  bool sawSecondInitAck = false, sawType1Ack = false;
+  int initAcks = 0, laterAcks = 0;
   for (const auto& [direction, line] : lines) {
-    if (direction != Direction::BtoA) continue;
-    if (!sawSecondInitAck) {
-      sawSecondInitAck = typeOf(line) == 'Y';
+    if (direction != Direction::BtoA || typeOf(line) != 'Y') continue;
+    if (initAcks < 1) {
+      ++initAcks;
+      const auto mark = line.find('\x01');
+      ASSERT_NE(mark, std::string::npos);
+      EXPECT_EQ(line[mark + 1], ' ' + 2 + 9 + 1) << "a repeated ACK with a 1-character check";
+      EXPECT_EQ(line[mark + 4 + 7], '3') << "CHKT of the repeated ACK";
       continue;
     }
-    if (typeOf(line) == 'Y' && lenOf(line) == '#') sawType1Ack = true;
-    EXPECT_NE(lenOf(line), '%') << "a check of type 3 after the repeated ACK";
+    ++laterAcks;
+    EXPECT_NE(lenOf(line), '#') << "a one-character check after the repeated ACK";
   }
-  EXPECT_TRUE(sawSecondInitAck);
-  EXPECT_TRUE(sawType1Ack);
+  EXPECT_EQ(initAcks, 1);
+  EXPECT_GT(laterAcks, 0);
 }
 
 TEST(TransferLostPacket, LostDataAndAcksAreRetried) {
