@@ -14,11 +14,10 @@
 # To look into one transfer: FAULT_ONLY=N (with the COUNT and SEED it ran
 # with) runs just that one and keeps its files and the trace of the line.
 #
-# A Send-Init repeated because its ACK was damaged makes both sides go on
-# with the one-character check for the rest of the transfer, whatever
-# BLOCK-CHECK-TYPE says; a 6-bit sum lets two compensating bit flips through.
-# A damaged file stored under that check is counted apart (WEAK-CHECK) and
-# fails the test only with FAULT_STRICT=1.
+# Both sides ask for the three-character check, and must keep it to the end:
+# a transfer whose empty ACKs carry a one-character check (as once happened
+# after a repeated Send-Init) fails too, since a 6-bit sum lets two bit flips
+# that cancel out through.
 set -u
 VARLIN=$(readlink -f "${1:?path to the varlin binary}")
 COUNT=${2:-${FAULT_COUNT:-60}}
@@ -113,7 +112,8 @@ run_one() {
   elif [ "$got" = Completed ]; then
     if [ "$stored" != DATA.BIN ] || ! cmp -s "$dir/send/DATA.BIN" "$dir/recv/DATA.BIN"; then
       verdict=DAMAGED
-      [ "$weak" = 1 ] && [ "$stored" = DATA.BIN ] && verdict=WEAK-CHECK
+    elif [ "$weak" = 1 ]; then
+      verdict=FELL-BACK
     else
       verdict=completed
     fi
@@ -122,6 +122,8 @@ run_one() {
       if cmp -s "$dir/send/DATA.BIN" "$dir/recv/DATA.BIN" 2>/dev/null; then verdict=LEFT-FILE; else verdict=DAMAGED; fi
     elif [ "$sent" = Completed ]; then
       verdict=DISAGREE  # the sender had the break acknowledged
+    elif [ "$weak" = 1 ]; then
+      verdict=FELL-BACK
     else
       verdict=failed
     fi
@@ -160,10 +162,6 @@ for ((n = 0; n < COUNT; n++)); do
   case "$verdict" in
     completed | failed) ;;
     *)
-      if [ "$verdict" = WEAK-CHECK ] && [ "${FAULT_STRICT:-0}" != 1 ]; then
-        echo "KNOWN: transfer $n stored a damaged file under the one-character check (seed $SEED, count $COUNT)"
-        continue
-      fi
       bad=$((bad + 1))
       echo "FAIL: transfer $n ($verdict): $size bytes, fault rate $rate, sender '$sent', receiver '$got'"
       dir=$WORK/t$n
@@ -183,9 +181,8 @@ cat "$WORK"/result.* 2>/dev/null | awk -v seed="$SEED" -v rates="${RATES[*]}" '
   END {
     printf "fault test (seed %s): %d transfers tried, %d completed, %d failed, %d other\n",
       seed, tried, v["completed"], v["failed"], tried - v["completed"] - v["failed"]
-    printf "  hangs %d, crashes %d, damaged %d, damaged under the fallen-back check %d, failed with a file left %d\n",
-      v["HANG"], v["CRASH"], v["DAMAGED"], v["WEAK-CHECK"], v["LEFT-FILE"]
-    printf "  transfers that fell back to the one-character check: %d\n", weak
+    printf "  hangs %d, crashes %d, damaged %d, failed with a file left %d, fell back to the one-character check %d\n",
+      v["HANG"], v["CRASH"], v["DAMAGED"], v["LEFT-FILE"], weak
     printf "  faults injected: %d bit flips, %d drops, %d duplicates, %d stalls\n", flips, drops, dups, stalls
     printf "  frames sent by the senders: %d, repeated: %d; NAKs from the receivers: %d\n", frames, repeats, naks
     n = split(rates, order, " ")
