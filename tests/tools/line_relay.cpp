@@ -72,8 +72,8 @@ struct Options {
   std::optional<std::string> tracePrefix;
 };
 
-[[noreturn]] void usage(const char* why) {
-  std::fprintf(stderr,
+[[noreturn]] void usage(const char* why, bool asked = false) {
+  std::fprintf(asked ? stdout : stderr,
                "line_relay: %s\n"
                "usage: line_relay [--seed N] [--flip P] [--drop P] [--dup P] [--stall P] [--stall-ms MS]\n"
                "                  [--faults ab|ba|both] [--bps BITS] [--max-seconds S] [--until-closed]\n"
@@ -82,7 +82,7 @@ struct Options {
                "  --frames counts, as written, the frames that begin with the byte MARK;\n"
                "  --trace keeps every byte as written and as delivered in PREFIX.ab.in, .ab.out, .ba.in, .ba.out\n",
                why);
-  std::exit(2);
+  std::exit(asked ? 0 : 2);
 }
 
 double rateArg(const char* text, double high) {
@@ -101,7 +101,9 @@ Options parse(int argc, char** argv) {
       if (i + 1 >= argc) usage("missing value");
       return argv[++i];
     };
-    if (arg == "--seed")
+    if (arg == "--help") {
+      usage("a virtual null-modem cable between two pseudo-terminals", true);
+    } else if (arg == "--seed")
       o.seed = std::strtoull(next(), nullptr, 10);
     else if (arg == "--flip")
       o.rates.flip = rateArg(next(), 1);
