@@ -37,9 +37,9 @@ bool PacketLayer::sendPacket(std::uint8_t type) {
 
 bool PacketLayer::readCharTimed(std::uint8_t& c) {
   const bool timed = packetTimeoutInForce(flags_, link_);
-  // The time-out restarts for every character.
-  const auto deadline = timed ? std::optional(Clock::now() + std::chrono::seconds(link_.sendTimeout))
-                              : std::nullopt;
+  // The time-out restarts for every character; the clock is read only once
+  // the character is not already waiting.
+  std::optional<Clock::time_point> deadline;
   for (;;) {
     if (const auto byte = port_.receiveByte()) {
       c = receivedChar(*byte, port_.current());
@@ -60,6 +60,7 @@ bool PacketLayer::readCharTimed(std::uint8_t& c) {
       if (effect.interrupt) transfer_.interruptRequest = effect.interrupt;
       if (effect.endsWait) return false;
     }
+    if (timed && !deadline) deadline = Clock::now() + std::chrono::seconds(link_.sendTimeout);
     const WaitResult why = pc_.waitFor(deadline, port_.wakeFd());
     if (why == WaitResult::Timeout) return false;
     if (why == WaitResult::Interrupt) {
