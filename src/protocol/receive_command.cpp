@@ -28,6 +28,9 @@ class ReceiveMachine {
   // A retry limit: reported here and to the other side with the same text.
   bool limitReached(std::uint8_t count, std::uint8_t limit, std::string_view text);
   void giveUp(std::string_view text);
+  // One attempt of a state: the next packet's type, or nothing when the
+  // retry limit is reached or the read failed (a NAK has then gone out).
+  std::optional<std::uint8_t> readWithin(std::uint8_t limit, std::string_view text);
   // The answer with no data and the SEQ of the packet being answered.
   void emptyAck();
   void ack(std::uint8_t type);
@@ -134,14 +137,17 @@ void ReceiveMachine::acceptFileHeader() {
   if (state_.state != 'A') state_.state = 'D';
 }
 
-void ReceiveMachine::stepFileHeader() {
-  if (limitReached(state_.tries, kMaxTries, "?Unable to receive file name")) return;
+std::optional<std::uint8_t> ReceiveMachine::readWithin(std::uint8_t limit, std::string_view text) {
+  if (limitReached(state_.tries, limit, text)) return std::nullopt;
   ++state_.tries;
   const auto type = packets_.readPacket();
-  if (!type) {
-    packets_.sendNak(true);
-    return;
-  }
+  if (!type) packets_.sendNak(true);
+  return type;
+}
+
+void ReceiveMachine::stepFileHeader() {
+  const auto type = readWithin(kMaxTries, "?Unable to receive file name");
+  if (!type) return;
   if (*type == 'S') {
     // The sender missed the ACK to its Send-Init.
     if (limitReached(state_.oldTries, kMaxInitTries, "?Unable to receive initiate")) return;
@@ -191,13 +197,8 @@ void ReceiveMachine::stepFileHeader() {
 }
 
 void ReceiveMachine::stepData() {
-  if (limitReached(state_.tries, kMaxTries, "?Unable to receive data")) return;
-  ++state_.tries;
-  const auto type = packets_.readPacket();
-  if (!type) {
-    packets_.sendNak(true);
-    return;
-  }
+  const auto type = readWithin(kMaxTries, "?Unable to receive data");
+  if (!type) return;
   if (*type == 'D') {
     if (state_.pktSeq != state_.seqNum) {
       answerRepeat(kMaxTries, "?Unable to receive data");

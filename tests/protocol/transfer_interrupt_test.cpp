@@ -45,6 +45,20 @@ std::function<bool()> receivingDataOf(Session& s, const char* name) {
   };
 }
 
+// The cancelled file: deleted under DISCARD; under KEEP what arrived stays,
+// a true beginning of the file.
+void expectPartialFile(const std::filesystem::path& path, const std::string& incomplete,
+                       const std::string& whole) {
+  if (incomplete == "discard") {
+    EXPECT_FALSE(std::filesystem::exists(path));
+    return;
+  }
+  ASSERT_TRUE(std::filesystem::exists(path));
+  const std::string kept = readFile(path);
+  EXPECT_LT(kept.size(), whole.size());
+  EXPECT_EQ(kept, whole.substr(0, kept.size()));
+}
+
 TEST(TransferInterrupt, SenderCtrlXCancelsOneFileOfTheBatch) {
   for (const char* incomplete : {"discard", "keep"}) {
     SCOPED_TRACE(incomplete);
@@ -58,17 +72,8 @@ TEST(TransferInterrupt, SenderCtrlXCancelsOneFileOfTheBatch) {
     EXPECT_EQ(pair.b.row(6), "           Receiving: Completed");
     EXPECT_EQ(readFile(pair.b.dir.path() / "A.TXT"), batch.a);
     EXPECT_EQ(readFile(pair.b.dir.path() / "C.TXT"), batch.c);
-    // The cancelled file's Z carried "D": deleted under DISCARD; under KEEP
-    // what arrived stays, a true beginning of the file.
-    const auto partial = pair.b.dir.path() / "B.TXT";
-    if (std::string(incomplete) == "discard") {
-      EXPECT_FALSE(std::filesystem::exists(partial));
-    } else {
-      ASSERT_TRUE(std::filesystem::exists(partial));
-      const std::string kept = readFile(partial);
-      EXPECT_LT(kept.size(), batch.b.size());
-      EXPECT_EQ(kept, batch.b.substr(0, kept.size()));
-    }
+    // The cancelled file's Z carried "D".
+    expectPartialFile(pair.b.dir.path() / "B.TXT", incomplete, batch.b);
   }
 }
 
@@ -110,14 +115,7 @@ TEST(TransferInterrupt, ReceiverCtrlXAsksTheSenderToStopTheFile) {
     EXPECT_EQ(pair.a.row(6), "             Sending: Completed");
     EXPECT_EQ(readFile(pair.b.dir.path() / "A.TXT"), batch.a);
     EXPECT_EQ(readFile(pair.b.dir.path() / "C.TXT"), batch.c);
-    const auto partial = pair.b.dir.path() / "B.TXT";
-    if (std::string(incomplete) == "discard") {
-      EXPECT_FALSE(std::filesystem::exists(partial));
-    } else {
-      ASSERT_TRUE(std::filesystem::exists(partial));
-      const std::string kept = readFile(partial);
-      EXPECT_EQ(kept, batch.b.substr(0, kept.size()));
-    }
+    expectPartialFile(pair.b.dir.path() / "B.TXT", incomplete, batch.b);
   }
 }
 
