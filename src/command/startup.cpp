@@ -6,6 +6,7 @@
 #include <string>
 
 #include "command/find_on_path.h"
+#include "platform/screen_ops.h"
 #include "program.h"
 #include "protocol/send_init.h"
 
@@ -26,6 +27,8 @@ void Program::startup() {
   print(" Varlin-MS V2.26\r\nType ? for help\r\n");
 
   port.detectSpeed();
+  // Drives are directories here: there is always at least A:.
+  checkEquipment(pc.console, pc.disk.driveExists(1));
 
   system.currentDrive = system.startupDrive = static_cast<std::uint8_t>(pc.disk.currentDrive());
   system.pathValue = environmentValue("PATH");
