@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/cp437.h"
 #include "platform/curses_frontend.h"
 #include "platform/disk.h"
 #include "platform/pc.h"
@@ -23,6 +24,38 @@ void writeOut(int fd, std::string_view text) {
     if (n <= 0) return;
     text.remove_prefix(static_cast<std::size_t>(n));
   }
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+// The full-screen display goes when the program ends; what it last showed
+// is left on the terminal, as the PC's screen kept it, so the output of
+// commands given on the command line can be read.
+std::string lastScreen(const varlin::Video& video) {
+  std::string text;
+  for (int r = 0; r <= video.cursorRow(); ++r) {
+    std::string row;
+    for (int c = 0; c < varlin::Video::kCols; ++c) {
+      const std::uint8_t ch = video.cell(r, c).ch;
+      appendUtf8(row, ch < 0x20 ? U' ' : varlin::cp437Glyph(ch));
+    }
+    const auto end = row.find_last_not_of(' ');
+    row.erase(end == std::string::npos ? 0 : end + 1);
+    text += row + "\n";
+  }
+  while (text.size() >= 2 && text.compare(text.size() - 2, 2, "\n\n") == 0) text.pop_back();
+  return text == "\n" ? "" : text;
 }
 
 // A crash must not leave the user's terminal in raw mode.
@@ -78,6 +111,7 @@ int main(int argc, char** argv) {
   }
 
   int status = 0;
+  std::string leftOnScreen;
   {
     Pc pc(*frontend, std::move(disk), true);
     Program program(pc, parsed.options);
@@ -86,7 +120,9 @@ int main(int argc, char** argv) {
     // A script's output ends with a whole line.
     if (!pc.frontend.fullScreen()) pc.console.print("\r\n");
     pc.frontend.present(pc.video);
+    if (pc.frontend.fullScreen()) leftOnScreen = lastScreen(pc.video);
   }
   frontend->restore();
+  writeOut(STDOUT_FILENO, leftOnScreen);
   return status;
 }
