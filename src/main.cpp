@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
       break;
   }
 
+  // A reader of standard output or a peer that goes away is an error on
+  // that write, not the end of the program in the middle of a transfer.
+  std::signal(SIGPIPE, SIG_IGN);
+
   std::error_code ec;
   Disk disk(std::filesystem::current_path(ec));
   if (ec) {

@@ -12,6 +12,10 @@ SocketLine::SocketLine(UniqueFd fd, unsigned speed) : fd_(std::move(fd)), speed_
   if (flags >= 0) fcntl(fd_.get(), F_SETFL, flags | O_NONBLOCK);
 }
 
+ssize_t SocketLine::writeSome(const std::uint8_t* data, std::size_t size) {
+  return ::send(fd_.get(), data, size, MSG_NOSIGNAL);
+}
+
 bool SocketLine::setSpeed(unsigned bitsPerSecond, std::string&) {
   speed_ = bitsPerSecond;
   return true;

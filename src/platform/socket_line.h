@@ -15,6 +15,8 @@ class SocketLine : public SerialLine {
  public:
   explicit SocketLine(UniqueFd fd, unsigned speed = 9600);
   int fd() const override { return fd_.get(); }
+  // A peer that has gone is a lost line, not a SIGPIPE.
+  ssize_t writeSome(const std::uint8_t* data, std::size_t size) override;
   std::optional<unsigned> speed() override { return speed_; }
   bool setSpeed(unsigned bitsPerSecond, std::string& error) override;
   void sendBreak() override {}

@@ -3,6 +3,7 @@
 // CR) going either way and may drop it, as a noisy line would.
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <functional>
@@ -65,7 +66,7 @@ class RelayedPair {
           passed_.emplace_back(direction, pending);
         }
         for (std::size_t off = 0; off < pending.size();) {
-          const ssize_t n = ::write(to, pending.data() + off, pending.size() - off);
+          const ssize_t n = ::send(to, pending.data() + off, pending.size() - off, MSG_NOSIGNAL);
           if (n <= 0) break;
           off += static_cast<std::size_t>(n);
         }
