@@ -3,15 +3,10 @@
 #include "program.h"
 #include "protocol/drive_files.h"
 #include "protocol/send_init.h"
+#include "protocol/wire.h"
 
 namespace varlin {
 namespace {
-
-constexpr std::uint8_t kMaxInitTries = 16;
-constexpr std::uint8_t kMaxTries = 5;
-
-std::uint16_t nextSeq(std::uint16_t seq) { return (seq + 1) % 64; }
-std::uint16_t previousSeq(std::uint16_t seq) { return (seq + 63) % 64; }
 
 class ReceiveMachine {
  public:

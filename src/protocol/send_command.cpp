@@ -5,14 +5,10 @@
 #include "program.h"
 #include "protocol/drive_files.h"
 #include "protocol/send_init.h"
+#include "protocol/wire.h"
 
 namespace varlin {
 namespace {
-
-constexpr std::uint8_t kMaxInitTries = 16;
-constexpr std::uint8_t kMaxTries = 5;
-
-std::uint16_t nextSeq(std::uint16_t seq) { return (seq + 1) % 64; }
 
 // The send machine of one SEND: states S, F, D, Z and B, each one attempt
 // per pass of the loop.

@@ -15,6 +15,14 @@ constexpr std::uint8_t unchar(std::uint8_t c) { return static_cast<std::uint8_t>
 // Only the Send-Init pad-character field is sent this way.
 constexpr std::uint8_t ctl(std::uint8_t x) { return static_cast<std::uint8_t>(x ^ 64); }
 
+// Sequence numbers run modulo 64.
+constexpr std::uint16_t nextSeq(std::uint16_t seq) { return (seq + 1) % 64; }
+constexpr std::uint16_t previousSeq(std::uint16_t seq) { return (seq + 63) % 64; }
+
+// Attempts at one packet: 16 for the Send-Init exchange, 5 for the rest.
+inline constexpr std::uint8_t kMaxInitTries = 16;
+inline constexpr std::uint8_t kMaxTries = 5;
+
 // LEN counts SEQ, TYPE, DATA and CHECK; "~" is its largest value.
 inline constexpr std::size_t kMaxLenField = 94;
 // MARK, LEN, the 94 characters LEN counts, EOL.
