@@ -1,0 +1,84 @@
+#pragma once
+// The Heath-19 emulator: turns the host's output into changes of the 24-row
+// terminal screen held in Video (row 24 is the mode line and is never
+// scrolled here). It does no I/O of its own: the log, the printer echo, the
+// identify reply, the bell and the console (emulation off) go through the
+// EmulatorHost the terminal loop gives it.
+
+#include <cstdint>
+
+#include "platform/video.h"
+#include "terminal/line_ring.h"
+#include "terminal/term_params.h"
+
+namespace varlin {
+
+enum class ParseState : std::uint8_t { Normal, AfterEscape, CursorAddress, Bracket, Skip };
+
+// The screen model; persists between CONNECT sessions.
+struct EmulatorState {
+  int cursorRow = 0;
+  int cursorCol = 0;
+  std::uint8_t attribute = kAttrNormal;
+  bool insertMode = false;
+  bool wrapMode = false;
+  bool printerEcho = false;
+  bool screenSaved = false;
+  ParseState parse = ParseState::Normal;
+  int countdown = 0;              // CursorAddress and Skip
+  std::uint8_t parameter = 0;     // Bracket
+  std::uint8_t addressRow = 0;    // CursorAddress: the row byte once read
+  int screenColumns = 80;
+  int screenRows = 24;
+  int lastColumn = 79;
+  int lastRow = 23;
+};
+
+// What the emulator hands to the terminal loop.
+class EmulatorHost {
+ public:
+  virtual ~EmulatorHost() = default;
+  // The session log (only while loggingActive is set in TermParams).
+  virtual void logChar(std::uint8_t c) = 0;
+  // The printer echo (only while printerEcho is on).
+  virtual void printerChar(std::uint8_t c) = 0;
+  // A character for the host: the identify reply (through typeChar).
+  virtual void typeChar(std::uint8_t c) = 0;
+  virtual void bell() = 0;
+  // Heath-19 emulation off: the character goes through the DOS console.
+  virtual void consoleChar(std::uint8_t c) = 0;
+};
+
+class Heath19 {
+ public:
+  Heath19(Video& video, EmulatorHost& host) : video_(video), host_(host) {}
+
+  // Session start: geometry from `params`, insert mode off; without a saved
+  // screen the attribute and parse state are reset and the cursor taken from
+  // Video's cursor, clamped to the emulated screen.
+  void beginSession(const TermParams& params);
+  // Displays one character (the host's, already 7 bits, or an echoed key).
+  // Reads heathMode, loggingActive and showControls from the params given to
+  // beginSession.
+  void processChar(std::uint8_t c);
+
+  // Screen operations the terminal loop uses.
+  // Places the cursor; a row past the last scrolls one line and lands on it.
+  void placeCursor(int row, int col);
+  // Row 0 onto linesAbove, then the emulated rows up one, bottom blanked.
+  void scrollUpWithCapture();
+  void eraseToEndOfLine();
+  // Puts Video's cursor where the emulator's is (after drawing elsewhere).
+  void showCursor();
+
+  EmulatorState state;
+  LineRing linesAbove;
+  LineRing linesBelow;
+
+ private:
+  Video& video_;
+  EmulatorHost& host_;
+  TermParams params_;
+};
+
+}  // namespace varlin
