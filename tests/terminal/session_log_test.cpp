@@ -2,19 +2,19 @@
 // and the failures that stop it.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
 
 #include "support/file_contents.h"
+#include "support/file_size_limit.h"
 #include "support/session.h"
 #include "terminal/session_log.h"
 
 namespace varlin {
 namespace {
 
+using testing::FileSizeLimit;
 using testing::readFile;
 using testing::ScratchDir;
 
@@ -77,27 +77,6 @@ TEST(SessionLog, AFileThatCannotBeCreatedIsReported) {
   EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "SESSION.LOG"));
 }
 
-// A file size limit makes the second record's write fail, as a full disk
-// would.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &previous_);
-    rlimit limited = previous_;
-    limited.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limited);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &previous_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit previous_{};
-  void (*previousHandler_)(int) = nullptr;
-};
-
 TEST(SessionLog, AFailedWriteIsReportedOnceAndStopsLogging) {
   ScratchDir dir;
   Disk disk(dir.path());
@@ -106,6 +85,7 @@ TEST(SessionLog, AFailedWriteIsReportedOnceAndStopsLogging) {
   std::string error;
   ASSERT_TRUE(log.open(disk, 0, kLogName, error)) << error;
   {
+    // The second record's write fails part-way.
     FileSizeLimit limit(200);
     for (int i = 0; i < 300; ++i) log.logChar('a');
   }
