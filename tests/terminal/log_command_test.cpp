@@ -35,10 +35,11 @@ void logBetween(Session& s, const std::string& first, const std::string& logged,
   s.program.run();
 }
 
+// 7-bit text, control characters and all, as the terminal logs it.
 std::string text(std::size_t size) {
-  std::string letters;
-  for (std::size_t i = 0; i < size; ++i) letters.push_back(static_cast<char>('a' + i % 26));
-  return letters;
+  std::string chars;
+  for (std::size_t i = 0; i < size; ++i) chars.push_back(static_cast<char>(i % 128));
+  return chars;
 }
 
 TEST(LogCommand, CloseLeavesTheLoggedTextAndOneCtrlZ) {
