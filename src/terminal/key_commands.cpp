@@ -7,8 +7,12 @@
 namespace varlin {
 
 namespace {
-constexpr std::uint16_t kScan = 0;  // no key has code 0: SCAN refuses it
-}  // namespace
+
+// SCAN refuses key code 0, so 0 can stand for SCAN among the named keys.
+constexpr std::uint16_t kScan = 0;
+
+constexpr std::string_view kKeyNameHelp =
+    "\r\nKeyname: backspace, f1, ... f10, or \"SCAN\" follwed by decimal scan code";
 
 const KeywordTable& keyNameTable() {
   static const KeywordTable table{
@@ -21,6 +25,8 @@ const KeywordTable& keyNameTable() {
   return table;
 }
 
+// SCAN's number: blanks skipped, decimal digits up to the first other
+// character, kept to 16 bits; 0 when there are none.
 std::uint16_t scanCodeValue(std::string_view text) {
   std::uint16_t value = 0;
   for (const char c : text) {
@@ -30,6 +36,8 @@ std::uint16_t scanCodeValue(std::string_view text) {
   }
   return value;
 }
+
+}  // namespace
 
 void setKeyCommand(Program& program) {
   Comnd& comnd = program.comnd;
