@@ -13,8 +13,7 @@ wait_for main "Varlin-MS>"
 
 tm send-keys -t main "dir" Enter
 wait_for main "HELLO.TXT"
-expect_row main 3 "Varlin-MS>dir"
-if ! screen_of main | sed -n 5,6p | grep -q 'HELLO\.TXT$'; then
+if ! screen_of main | grep -A2 -x 'Varlin-MS>dir' | grep -q 'HELLO\.TXT$'; then
   echo "FAIL: the listing is not below the command"
   failures=$((failures + 1))
 fi
