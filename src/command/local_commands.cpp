@@ -63,12 +63,13 @@ struct DosPattern {
   int drive = 0;  // 0: the current drive
   FcbName name{};
   bool wild = false;
+  bool driveOnly = false;
 };
 
 // "[X:]NAME.EXT" with "*", "?" and "=" as wildcards, the way a file
 // specification reads it; nothing for text that is no such specification
-// (a path, a long name, a drive that is not mapped). A drive alone is all
-// of its files.
+// (a path, a long name, a drive that is not mapped). A drive alone has no
+// name at all.
 std::optional<DosPattern> dosPattern(std::string_view text, const Disk& disk) {
   DosPattern pattern;
   pattern.name.fill(' ');
@@ -78,8 +79,7 @@ std::optional<DosPattern> dosPattern(std::string_view text, const Disk& disk) {
     text.remove_prefix(2);
   }
   if (text.empty()) {
-    pattern.name.fill('?');
-    pattern.wild = true;
+    pattern.driveOnly = true;
     return pattern;
   }
   const auto dot = text.find('.');
@@ -168,7 +168,11 @@ bool directoryCommand(Program& program) {
   std::vector<std::string> words{"ls", "-l"};
   int drive = 0;
   if (!operand.empty()) {
-    if (const auto pattern = dosPattern(operand, program.pc.disk)) {
+    const auto pattern = dosPattern(operand, program.pc.disk);
+    if (!pattern) {
+      words.push_back("--");
+      words.emplace_back(operand);
+    } else if (!pattern->driveOnly) {
       drive = pattern->drive;
       const auto found = program.pc.disk.search(drive, pattern->name);
       if (found.empty()) {
@@ -180,8 +184,7 @@ bool directoryCommand(Program& program) {
       words.push_back("--");
       for (const DirEntry& entry : found) words.push_back(entry.hostName);
     } else {
-      words.push_back("--");
-      words.emplace_back(operand);
+      drive = pattern->drive;  // its whole directory, as DIRECTORY alone lists the current one
     }
   }
   runProgram(program, std::move(words), drive, ChildView::Console);

@@ -132,7 +132,8 @@ TEST(DirectoryCommand, WhatTheListingIsGiven) {
       {"dir my file.txt\r", "<-l>\n<-->\n<my file.txt>\n"},
       {"dir -no-such-option\r", "<-l>\n<-->\n<-no-such-option>\n"},
       {"dir sub/*.c\r", "<-l>\n<-->\n<sub/*.c>\n"},
-      {"dir b:\r", "<-l>\n<-d>\n<-->\n<ON-B.TXT>\n"},
+      {"dir b:\r", "<-l>\n"},
+      {"dir b:*.*\r", "<-l>\n<-d>\n<-->\n<ON-B.TXT>\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
