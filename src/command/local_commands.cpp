@@ -35,7 +35,7 @@ std::string_view trimBlanks(std::string_view text) {
 }
 
 // Blanks separate the words; a stretch in double quotes belongs to its word,
-// blanks and all, and loses its quotes. Nothing else is special: ";", "$"
+// blanks and all, and loses its quotes. Nothing else is special: "$", "*"
 // and the like reach the program as they were typed.
 std::vector<std::string> splitWords(std::string_view text) {
   std::vector<std::string> words;

@@ -10,6 +10,7 @@ check() {  # check WHAT EXPECTED-PATTERN
   fi
 }
 
+# COM1 is a line nobody answers on, so no test holds a shared device.
 mkdir "$WORK/drive" && cd "$WORK/drive" || exit 1
 echo one > ONE.TXT
 echo two > two.txt
@@ -17,7 +18,7 @@ echo keep > KEEP.DOC
 printf '%s\n' 'delete *.*' 'no' 'dir' 'dir *.txt' 'delete *.txt' 'dir' 'delete *.txt' \
   'run' 'run printf [%s] a "b c" $HOME' 'run no-such-program' \
   'local space now' 'space now' 'delete *.*' 'yes' 'dir' |
-  "$VARLIN" > "$WORK/out.txt" 2>&1
+  "$VARLIN" --com1 tcp:127.0.0.1:9 > "$WORK/out.txt" 2>&1
 status=$?
 [ "$status" -eq 0 ] || { echo "FAIL: exit status $status"; failures=$((failures + 1)); }
 

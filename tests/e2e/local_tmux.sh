@@ -8,7 +8,7 @@ mkdir "$WORK/drive"
 echo hello > "$WORK/drive/HELLO.TXT"
 # The program's PID is the one written here (exec keeps it).
 start_session main "env PS1='$ ' COMSPEC=/bin/sh bash --norc --noprofile"
-tm send-keys -t main "cd drive; stty -a > ../before.txt; clear; PS1='inner\$ ' sh -c 'echo \$\$ > ../varlin.pid; exec \"\$0\"' $VARLIN" Enter
+tm send-keys -t main "cd drive; stty -a > ../before.txt; clear; PS1='inner\$ ' sh -c 'echo \$\$ > ../varlin.pid; exec \"\$0\" --com1 tcp:127.0.0.1:9' $VARLIN" Enter
 wait_for main "Varlin-MS>"
 
 tm send-keys -t main "dir" Enter
