@@ -56,7 +56,7 @@ class ChildSignal {
   struct sigaction previous_ {};
 };
 
-enum class Woke { Ready, Interrupt, Terminate };
+enum class Woke { Ready, Interrupt, Terminate, CannotWait };
 
 // Blocks until `fd` is readable or one of the program's signals asks for
 // something; a resize is passed on to the frontend in place.
@@ -66,7 +66,7 @@ Woke waitReadable(Pc& pc, int fd) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {signalFd, POLLIN, 0}};
     if (poll(fds, signalFd >= 0 ? 2 : 1, -1) < 0) {
       if (errno == EINTR) continue;
-      return Woke::Ready;
+      return Woke::CannotWait;
     }
     if (signalFd >= 0 && fds[1].revents) {
       switch (signals::take()) {
@@ -190,16 +190,16 @@ bool waitForEnd(Pc& pc, const ChildSignal& childSignal, pid_t pid, pid_t target)
       continue;
     }
     if (reaped < 0 && errno != EINTR) return true;
-    if (childSignal.fd() < 0) {
-      // Without the wake-up pipe the end is waited for in waitpid itself.
-      while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-      }
-      return true;
-    }
-    switch (waitReadable(pc, childSignal.fd())) {
+    const Woke woke = childSignal.fd() < 0 ? Woke::CannotWait : waitReadable(pc, childSignal.fd());
+    switch (woke) {
       case Woke::Ready: break;
       case Woke::Interrupt: kill(target, SIGINT); break;
       case Woke::Terminate: endChild(pid); return false;
+      case Woke::CannotWait:
+        // Without the wake-up pipe the end is waited for in waitpid itself.
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return true;
     }
   }
 }
