@@ -118,6 +118,13 @@ std::vector<std::string> regularFiles(int directory, const std::vector<DirEntry>
   return files;
 }
 
+// Tried before the terminal is handed over, so that the common failures
+// leave the screen alone.
+bool isExecutableFile(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
 // The answer to "Really erase *.*? ": nothing when it was not given (Ctrl-C,
 // or more than the answer on the line).
 std::optional<bool> reallyErase(Program& program) {
@@ -219,7 +226,7 @@ void runProgram(Program& program, std::vector<std::string> words, int drive, Chi
   const Disk& disk = program.pc.disk;
   const auto path = findTypedName(words.front(), program.system.pathValue, disk.directory(0));
   ChildOutcome outcome = ChildOutcome::NotStarted;
-  if (path) {
+  if (path && isExecutableFile(*path)) {
     const ChildProgram child{*path, std::move(words), disk.directory(drive)};
     outcome = view == ChildView::Console
                   ? runCaptured(program.pc, child)

@@ -228,11 +228,13 @@ TEST(RunCommand, WhatCannotBeRun) {
       {"run no-such-program-here\r", "Unable to execute program"},
       {"run plain.txt\r", "Unable to execute program"},  // not executable
       {"run SUB\r", "Unable to execute program"},        // a directory
+      {"run noformat\r", "Unable to execute program"},   // executable, but no program
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     Session s(c.typed);
     s.dir.write("plain.txt", "echo hi\n");
+    chmod(s.dir.write("noformat", "\x7f\x01\x02").c_str(), 0755);
     fs::create_directory(s.dir.path() / "SUB");
     s.program.run();
     EXPECT_EQ(replyTo(s.console(), c.typed), c.reply);
