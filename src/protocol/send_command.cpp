@@ -260,6 +260,9 @@ bool runSend(Program& program, const AsName& asName) {
   }
   // The port has said why it cannot open; the command fails.
   if (!program.port.openPort()) return false;
+  // The server read the request with the one-character check; its own
+  // Send-Init offers the type that was SET, as SEND's does.
+  if (state.state == 'R') program.link.blockCheckType = program.link.blockCheckSetting;
   state.seqNum = 0;
   state.tries = 0;
   state.packetCount = 0;
