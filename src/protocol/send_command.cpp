@@ -107,6 +107,9 @@ void SendMachine::stepInit() {
       state_.state = p_.sender.openForSending() ? 'F' : 'A';
       return;
     case 'N':
+    // A server's client that asked again before this Send-Init reached it
+    // (its request crossed a NAK): the Send-Init goes again.
+    case 'R':
       packets_.countRetry();
       return;
     case 'E':
@@ -289,7 +292,7 @@ bool runSend(Program& program, const AsName& asName) {
     break;
   }
   program.sender.closeFile();
-  program.port.closePort();
+  if (!program.transfer.serving) program.port.closePort();
   program.screen.showTransferEnd(true, state.state == 'C');
   return true;
 }

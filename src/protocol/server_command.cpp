@@ -157,9 +157,11 @@ void runServer(Program& program) {
   // Plain output has no screen to clear: the notice gets a line of its own.
   if (!program.pc.frontend.fullScreen() && program.pc.video.cursorCol() != 0) program.print("\r\n");
   program.print("Entering server mode\r\n");
+  program.transfer.serving = 1;
   Server server(program);
   while (server.serveOnePacket()) {
   }
+  program.transfer.serving = 0;
   program.flags.remoteMode = savedRemote;
   program.port.closePort();
 }

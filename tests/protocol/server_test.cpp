@@ -8,14 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
 #include <thread>
 
 #include "protocol/server_command.h"
 #include "support/file_contents.h"
-#include "support/scripted_peer.h"
-#include "support/session.h"
+#include "support/program_with_peer.h"
 
 namespace varlin {
 namespace {
@@ -24,77 +22,33 @@ namespace fs = std::filesystem;
 using testing::kCheck3InitParams;
 using testing::kDefaultInitParams;
 using testing::PeerPacket;
+using testing::ProgramWithPeer;
 using testing::readFile;
-using testing::ScriptedPeer;
 using testing::Session;
 
-// A program that runs `settings` and SERVER on its own thread; the test
-// holds the other end of its line. The server NAKs every second while it
-// waits, which tells the test it is listening.
-class ServedProgram {
+// A program that runs `settings` and SERVER, the test at the other end of
+// its line. The server NAKs every second while it waits, which tells the
+// test it is listening.
+class ServedProgram : public ProgramWithPeer {
  public:
   // `keysWhileServing` are typed once server mode has begun.
   explicit ServedProgram(std::string settings = "", std::string keysWhileServing = "")
-      : session_("set timer on\rset send timeout 1\r" + settings + "server\r"), peer(session_.hostEnd[0].get()) {
-    if (!keysWhileServing.empty()) {
-      const std::string& console = session_.console();
-      session_.frontend.typeWhen([&console] { return console.find("Entering server mode") != std::string::npos; },
-                                 keysWhileServing);
-    }
-    thread_ = std::thread([this] {
-      session_.program.run();
-      ended_ = true;
-    });
-  }
-  ~ServedProgram() { end(); }
+      : ProgramWithPeer("set timer on\rset send timeout 1\r" + settings + "server\r", "Entering server mode",
+                        keysWhileServing) {}
 
   // Until the server's first idle NAK.
   void waitUntilServing() {
     const auto nak = peer.read();
     ASSERT_TRUE(nak && nak->type == 'N' && nak->seq == 0) << "the server never waited";
   }
-  // The next packet that is not an idle NAK.
-  std::optional<PeerPacket> answer(std::uint8_t checkType = 1) {
-    for (;;) {
-      auto packet = peer.read(checkType);
-      if (!packet || packet->type != 'N') return packet;
-    }
-  }
-  void finish() {
+  std::optional<PeerPacket> answer(std::uint8_t checkType = 1) { return nextNotNak(checkType); }
+  void finishAndEnd() {
     peer.send('G', 0, "F");
     const auto ack = answer();
     EXPECT_TRUE(ack && ack->type == 'Y' && ack->data.empty()) << "FINISH not acknowledged";
-  }
-  // Ends the program: the line is closed, which ends server mode if it is
-  // still on, and the program's input has ended.
-  void end() {
-    if (!thread_.joinable()) return;
-    session_.hostEnd[0].reset();
-    thread_.join();
-  }
-  void finishAndEnd() {
-    finish();
     end();
   }
-  // True when the program ended by itself within `limit`; it is ended
-  // either way.
-  bool endsByItself(std::chrono::seconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!ended_ && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const bool byItself = ended_;
-    end();
-    return byItself;
-  }
-  Session& session() { return session_; }
-
- private:
-  Session session_;
-  std::thread thread_;
-  std::atomic<bool> ended_{false};
-
- public:
-  ScriptedPeer peer;
+  Session& session() { return ProgramWithPeer::session; }
 };
 
 TEST(Server, AnswersEveryKindOfRequestAndStaysUntilFinish) {
