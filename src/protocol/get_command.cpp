@@ -103,10 +103,14 @@ bool getCommand(Program& program) {
   state.savedCheckType = checkType;
   if (!requestAndReceive(program, remote)) {
     program.port.closePort();
-    // No answer is a failed transfer: the result word says so, as it does
-    // for a transfer that fails later.
-    if (state.state != 'A') program.screen.showTransferEnd(false, false);
-    else if (drawn) program.screen.parkCursor();
+    // No answer is a failed transfer: the status says so, as it does for a
+    // transfer that fails later (and a script gets its result word).
+    if (state.state != 'A') {
+      program.screen.showStatus(kReceivingInProgress);
+      program.screen.showTransferEnd(false, false);
+    } else if (drawn) {
+      program.screen.parkCursor();
+    }
   }
   program.link.blockCheckType = checkType;
   return true;

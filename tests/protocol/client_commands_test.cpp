@@ -160,28 +160,36 @@ TEST(ClientCommands, RetriedCommandPacketsKeepTheOneCharacterCheck) {
   }
 }
 
-TEST(ClientCommands, NoServerAnsweringGivesUpAfterFiveAttempts) {
+TEST(ClientCommands, NoServerAnsweringGivesUpAfterItsAttempts) {
   struct Case {
     const char* typed;
-    const char* message;
-    char letter;
+    char type;
+    const char* data;
+    int attempts;
+    const char* message;  // on the console, before the next prompt; or none
   };
   const Case cases[] = {
-      {"finish\r", "\r\n?Unable to tell host that session is finished", 'F'},
-      {"bye\r", "\r\n?Unable to tell host to logout", 'L'},
+      {"finish\r", 'G', "F", 5, "\r\n?Unable to tell host that session is finished"},
+      {"bye\r", 'G', "L", 5, "\r\n?Unable to tell host to logout"},
+      {"get foo.txt\r", 'R', "foo.txt", 6, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     ProgramWithPeer client(std::string(kTimers) + c.typed);
-    int commands = 0;
+    int sent = 0;
     while (const auto packet = client.peer.read(1, std::chrono::seconds(3))) {
-      EXPECT_EQ(packet->type, 'G');
-      EXPECT_EQ(packet->data, std::string(1, c.letter));
-      ++commands;
+      EXPECT_EQ(packet->type, c.type);
+      EXPECT_EQ(packet->data, c.data);
+      ++sent;
     }
-    EXPECT_EQ(commands, 5);
+    EXPECT_EQ(sent, c.attempts);
     EXPECT_TRUE(client.endsByItself(std::chrono::seconds(5)));
-    EXPECT_NE(client.session.console().find(std::string(c.message) + "\r\nVarlin-MS>"), std::string::npos);
+    if (c.message) {
+      EXPECT_NE(client.session.console().find(std::string(c.message) + "\r\nVarlin-MS>"), std::string::npos);
+    } else {
+      EXPECT_EQ(client.session.row(6), "           Receiving: Failed");
+      EXPECT_EQ(client.session.row(10), "          Last error: ?Unable to receive initiate");
+    }
     // A BYE no server acknowledged leaves the program running.
     EXPECT_EQ(client.session.program.exitRequested, 0);
   }
