@@ -67,7 +67,7 @@ compare() {  # FROM-DIR TO-DIR
 }
 
 # One run; its verdict goes to $WORK/result.N as one line:
-# N VERDICT KIND RATE CLIENT-RESULT FINISHED FRAMES NAKS FLIPS DROPS DUPS STALLS
+# N VERDICT KIND RATE CLIENT-RESULT FINISHED FRAMES NAKS FLIPS DROPS DUPS STALLS STORED
 run_one() {
   local n=$1 dir=$WORK/t$1
   local seed=$((SEED * 100003 + n))
@@ -133,7 +133,7 @@ run_one() {
   naks=$(sed -n 's/.* N=\([0-9]*\).*/\1/p' "$dir/stats" | awk '{ s += $1 } END { print s + 0 }')
   faultsum=$(awk -F'[ =]' '/^[ab]>[ab] in=/ { f += $7; d += $9; u += $11; s += $13 }
                            END { print f + 0, d + 0, u + 0, s + 0 }' "$dir/stats")
-  echo "$n $verdict $kind $rate ${got:-none} $finished ${frames:-0} ${naks:-0} $faultsum" > "$WORK/result.$n"
+  echo "$n $verdict $kind $rate ${got:-none} $finished ${frames:-0} ${naks:-0} $faultsum $stored" > "$WORK/result.$n"
   if [ -z "$ONLY" ] && { [ "$verdict" = completed ] || [ "$verdict" = failed ]; }; then rm -rf "$dir"; fi
 }
 
@@ -170,6 +170,7 @@ done
 cat "$WORK"/result.* 2>/dev/null | awk -v seed="$SEED" -v rates="${RATES[*]}" '
   { tried++; v[$2]++; finished += $6; frames += $7; naks += $8
     flips += $9; drops += $10; dups += $11; stalls += $12
+    if ($2 == "failed" && $13 == "all") late++
     k = ($3 == 0) ? "get" : "send"; kt[k]++; if ($2 == "completed") kc[k]++
     rt[$4]++; if ($2 == "completed") rc[$4]++; if ($2 == "failed") rf[$4]++ }
   END {
@@ -179,6 +180,7 @@ cat "$WORK"/result.* 2>/dev/null | awk -v seed="$SEED" -v rates="${RATES[*]}" '
       kt["get"], kc["get"], kt["send"], kc["send"]
     printf "  hangs %d, crashes %d, damaged %d; servers that heard FINISH %d\n",
       v["HANG"], v["CRASH"], v["DAMAGED"], finished
+    printf "  failed after every file had arrived whole (the end of the batch lost): %d\n", late
     printf "  faults injected: %d bit flips, %d drops, %d duplicates, %d stalls; frames %d, NAKs %d\n",
       flips, drops, dups, stalls, frames, naks
     n = split(rates, order, " ")
