@@ -47,7 +47,7 @@ void expectServerReturned(Session& server) {
 
 TEST(ServerClient, GetFetchesWhatTheSpecificationMatches) {
   struct Case {
-    const char* spec;
+    const char* request;
     std::vector<std::pair<std::string, std::string>> onServer;
     std::vector<std::string> fetched;
     const char* result;
@@ -62,11 +62,11 @@ TEST(ServerClient, GetFetchesWhatTheSpecificationMatches) {
       {"missing.txt", {{"A.TXT", "first"}}, {}, "Failed", "Varlin-MS: File not found"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.spec);
+    SCOPED_TRACE(c.request);
     Session* clientSession = nullptr;
     LinkedPair pair("", serverTyped());
     clientSession = &pair.a;
-    pair.a.frontend.type(clientTyped(pair.a, std::string("get ") + c.spec + "\rfinish\r"));
+    pair.a.frontend.type(clientTyped(pair.a, std::string("get ") + c.request + "\rfinish\r"));
     for (const auto& [name, contents] : c.onServer) pair.b.dir.write(name, contents);
     pair.run();
     EXPECT_EQ(clientSession->row(6), std::string("           Receiving: ") + c.result);
@@ -79,7 +79,7 @@ TEST(ServerClient, GetFetchesWhatTheSpecificationMatches) {
       const auto it = std::find_if(c.onServer.begin(), c.onServer.end(), [&](auto& f) { return f.first == name; });
       EXPECT_TRUE(readFile(pair.a.dir.path() / name) == it->second) << name;
     }
-    if (std::string(c.spec) == "*.txt") {
+    if (std::string(c.request) == "*.txt") {
       // One batch: S, then F D Z twice and F Z for the empty file (the B
       // is answered, not counted).
       EXPECT_EQ(pair.a.program.packet.packetCount, 9u);
