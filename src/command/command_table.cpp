@@ -3,8 +3,12 @@
 #include "command/local_commands.h"
 #include "command/macro_commands.h"
 #include "command/small_commands.h"
+#include "protocol/client_commands.h"
+#include "protocol/get_command.h"
 #include "protocol/receive_command.h"
+#include "protocol/remote_command.h"
 #include "protocol/send_command.h"
+#include "protocol/server_command.h"
 #include "command/take_command.h"
 #include "settings/set_command.h"
 #include "settings/show_commands.h"
@@ -60,23 +64,23 @@ CommandRoutine routineFor(CommandId id) {
     case CommandId::Help: return helpCommand;
     case CommandId::Local: return localCommand;
     case CommandId::Show: return showCommand;
-    case CommandId::Bye: return notAvailable<CommandId::Bye>;
+    case CommandId::Bye: return byeCommand;
     case CommandId::Connect: return notAvailable<CommandId::Connect>;
     case CommandId::Close: return closeCommand;
     case CommandId::Define: return defineCommand;
     case CommandId::Delete: return deleteCommand;
     case CommandId::Directory: return directoryCommand;
     case CommandId::Do: return doCommand;
-    case CommandId::Finish: return notAvailable<CommandId::Finish>;
-    case CommandId::Get: return notAvailable<CommandId::Get>;
+    case CommandId::Finish: return finishCommand;
+    case CommandId::Get: return getCommand;
     case CommandId::Log: return logCommand;
-    case CommandId::Logout: return notAvailable<CommandId::Logout>;
+    case CommandId::Logout: return logoutCommand;
     case CommandId::Push: return pushCommand;
     case CommandId::Receive: return receiveCommand;
-    case CommandId::Remote: return notAvailable<CommandId::Remote>;
+    case CommandId::Remote: return remoteCommand;
     case CommandId::Run: return runCommand;
     case CommandId::Send: return sendCommand;
-    case CommandId::Server: return notAvailable<CommandId::Server>;
+    case CommandId::Server: return serverCommand;
     case CommandId::Set: return setCommand;
     case CommandId::Space: return spaceCommand;
     case CommandId::Status: return statusCommand;

@@ -20,9 +20,19 @@ FileSender::FileSender(Disk& disk, TransferFlags& transfer, const PacketState& p
       screen_(screen),
       sendErrorPacket_(std::move(sendErrorPacket)) {}
 
+bool FileSender::isPlainFile(int directory, const DirEntry& entry) const {
+  struct stat status{};
+  return directory >= 0 && fstatat(directory, entry.hostName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(status.st_mode);
+}
+
 bool FileSender::findFirstFile(const ShortFileName& pattern) {
   batch_ = disk_.search(pattern.drive, fcbNameOf(pattern));
   std::erase_if(batch_, [](const DirEntry& entry) { return entry.isDirectory; });
+  if (plainFilesOnly) {
+    const UniqueFd directory = openDriveDirectory(disk_, pattern.drive);
+    std::erase_if(batch_, [&](const DirEntry& entry) { return !isPlainFile(directory.get(), entry); });
+  }
   nextInBatch_ = 0;
   if (batch_.empty()) return false;
   workingName = shortNameOf(pattern.drive, batch_.front().fcbName);
@@ -43,7 +53,9 @@ bool FileSender::openForSending() {
   for (const DirEntry& entry : entriesNamed(disk_, workingName.drive, fcbNameOf(workingName))) {
     if (!directory || entry.isDirectory) continue;
     // Not blocking, so that a FIFO in the directory cannot hang the open.
-    UniqueFd file(::openat(directory.get(), entry.hostName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    const int noFollow = plainFilesOnly ? O_NOFOLLOW : 0;
+    UniqueFd file(
+        ::openat(directory.get(), entry.hostName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | noFollow));
     struct stat status{};
     if (!file || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
     file_ = std::move(file);

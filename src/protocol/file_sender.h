@@ -55,8 +55,13 @@ class FileSender {
 
   ShortFileName workingName;
   TransferProgress progress;
+  // Set while serving a peer: only regular files standing in the drive's
+  // directory themselves are found or opened, never a symlink, a device or
+  // a FIFO.
+  bool plainFilesOnly = false;
 
  private:
+  bool isPlainFile(int directory, const DirEntry& entry) const;
   bool readNextRecord(RecordBuffer& record);
   void reportReadFailure();
 

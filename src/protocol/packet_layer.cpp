@@ -108,7 +108,14 @@ bool PacketLayer::readPacketLine() {
 }
 
 std::optional<std::uint8_t> PacketLayer::readPacket() {
-  if (!readPacketLine()) return std::nullopt;
+  lineParsed_ = readPacketLine();
+  if (!lineParsed_) return std::nullopt;
+  return parsePacketLine(collector_.line(), link_, state_, data_);
+}
+
+std::optional<std::uint8_t> PacketLayer::reparseLastLine(std::uint8_t checkType) {
+  if (!lineParsed_) return std::nullopt;
+  link_.blockCheckType = checkType;
   return parsePacketLine(collector_.line(), link_, state_, data_);
 }
 

@@ -33,6 +33,9 @@ class PacketLayer {
   // The type letter of a valid packet, with pktSeq, pktDataLen and the data
   // field in packetData; nothing on a time-out, a bad packet or an interrupt.
   std::optional<std::uint8_t> readPacket();
+  // The line the last readPacket parsed, parsed again under another block
+  // check type; nothing when that read got no whole line.
+  std::optional<std::uint8_t> reparseLastLine(std::uint8_t checkType);
 
   void sendErrorPacket(std::string_view text);
   void countRetry();
@@ -63,6 +66,7 @@ class PacketLayer {
   std::function<void()> onInterrupt_;
   OutgoingPacket outgoing_;
   PacketLineCollector collector_{1, 13};
+  bool lineParsed_ = false;
 };
 
 }  // namespace varlin

@@ -280,7 +280,7 @@ bool receiveLoop(Program& program) {
   // A transfer that ends with a file open never leaves it open: under
   // SET INCOMPLETE DISCARD the part received is deleted, under KEEP it stays.
   if (program.receiver.fileOpen()) program.receiver.closeAfterFailure();
-  program.port.closePort();
+  if (!program.transfer.serving) program.port.closePort();
   if (program.transfer.toScreen) {
     program.transfer.toScreen = 0;
     return true;

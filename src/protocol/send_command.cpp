@@ -107,6 +107,9 @@ void SendMachine::stepInit() {
       state_.state = p_.sender.openForSending() ? 'F' : 'A';
       return;
     case 'N':
+    // A server's client that asked again before this Send-Init reached it
+    // (its request crossed a NAK): the Send-Init goes again.
+    case 'R':
       packets_.countRetry();
       return;
     case 'E':
@@ -260,6 +263,9 @@ bool runSend(Program& program, const AsName& asName) {
   }
   // The port has said why it cannot open; the command fails.
   if (!program.port.openPort()) return false;
+  // The server read the request with the one-character check; its own
+  // Send-Init offers the type that was SET, as SEND's does.
+  if (state.state == 'R') program.link.blockCheckType = program.link.blockCheckSetting;
   state.seqNum = 0;
   state.tries = 0;
   state.packetCount = 0;
@@ -286,7 +292,7 @@ bool runSend(Program& program, const AsName& asName) {
     break;
   }
   program.sender.closeFile();
-  program.port.closePort();
+  if (!program.transfer.serving) program.port.closePort();
   program.screen.showTransferEnd(true, state.state == 'C');
   return true;
 }

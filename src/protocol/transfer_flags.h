@@ -15,6 +15,9 @@ struct TransferFlags {
   std::uint8_t firstRecord = 0;       // 0 / 0xFF
   std::uint8_t fileEnded = 0;         // 0 / 0xFF
   std::uint8_t preReadPending = 0;
+  // Server mode: the port stays open from one transfer to the next, so
+  // that a request sent right after a transfer is not thrown away.
+  std::uint8_t serving = 0;
 };
 
 }  // namespace varlin

@@ -58,6 +58,25 @@ wait_for_shell() {
   return 1
 }
 
+# A virtual null-modem cable: a fresh socat pty pair at $WORK/a and $WORK/b.
+socat_pid=
+start_cable() {
+  rm -f "$WORK/a" "$WORK/b"
+  socat pty,raw,echo=0,link="$WORK/a" pty,raw,echo=0,link="$WORK/b" &
+  socat_pid=$!
+  local i
+  for ((i = 0; i < 100; i++)); do
+    [ -e "$WORK/a" ] && [ -e "$WORK/b" ] && return 0
+    sleep 0.05
+  done
+  echo "FAIL: socat made no pty pair"
+  exit 1
+}
+stop_cable() {
+  [ -n "$socat_pid" ] && kill "$socat_pid" 2>/dev/null && wait "$socat_pid" 2>/dev/null
+  socat_pid=
+}
+
 finish() {
   if [ "$failures" -eq 0 ]; then
     echo "1 passed, 0 failed"

@@ -7,23 +7,6 @@
 
 command -v socat >/dev/null || { echo "FAIL: socat is not installed"; exit 1; }
 
-socat_pid=
-start_cable() {  # a fresh pty pair at $WORK/a and $WORK/b
-  rm -f "$WORK/a" "$WORK/b"
-  socat pty,raw,echo=0,link="$WORK/a" pty,raw,echo=0,link="$WORK/b" &
-  socat_pid=$!
-  local i
-  for ((i = 0; i < 100; i++)); do
-    [ -e "$WORK/a" ] && [ -e "$WORK/b" ] && return 0
-    sleep 0.05
-  done
-  echo "FAIL: socat made no pty pair"
-  exit 1
-}
-stop_cable() {
-  [ -n "$socat_pid" ] && kill "$socat_pid" 2>/dev/null && wait "$socat_pid" 2>/dev/null
-  socat_pid=
-}
 trap 'stop_cable; cleanup' EXIT
 
 # Every byte value, runs long enough for repeat counts, and line ends.

@@ -1,0 +1,14 @@
+#pragma once
+// GET: asks a server for a file or a wildcard group of files (an R packet
+// carrying the remote specification), then receives what it sends.
+
+namespace varlin {
+
+class Program;
+
+bool getCommand(Program& program);
+
+// At most this many R packets go out for one GET.
+inline constexpr unsigned kMaxGetTries = 6;
+
+}  // namespace varlin
