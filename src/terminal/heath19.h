@@ -87,7 +87,7 @@ class Heath19 {
   LineRing linesBelow;
 
  private:
-  void normalChar(std::uint8_t c);
+  void controlChar(std::uint8_t c);
   void escapeLetter(std::uint8_t c);
   void bracketChar(std::uint8_t c);
   void writeAtCursor(std::uint8_t c);
@@ -96,8 +96,6 @@ class Heath19 {
   void eraseToEndOfScreen();
   void reverseIndex();
   void deleteChar();
-  void blankRow(int row);
-  void copyRow(int to, int from);
 
   Video& video_;
   EmulatorHost& host_;
