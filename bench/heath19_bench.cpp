@@ -67,20 +67,17 @@ std::string recordedPrograms() {
   return text;
 }
 
+// One pass over the whole input, in MB/s.
 template <typename Pass>
-double bestMegabytesPerSecond(const std::string& input, Pass pass) {
-  double best = 0;
-  for (int round = 0; round < 5; ++round) {
-    const auto start = std::chrono::steady_clock::now();
-    pass(input);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::max(best, static_cast<double>(input.size()) / 1e6 / took.count());
-  }
-  return best;
+double megabytesPerSecond(const std::string& input, Pass pass) {
+  const auto start = std::chrono::steady_clock::now();
+  pass(input);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  return static_cast<double>(input.size()) / 1e6 / took.count();
 }
 
 double emulator(const std::string& input) {
-  return bestMegabytesPerSecond(input, [](const std::string& bytes) {
+  return megabytesPerSecond(input, [](const std::string& bytes) {
     varlin::Video video;
     NullHost host;
     varlin::Heath19 emu(video, host);
@@ -95,7 +92,7 @@ double emulator(const std::string& input) {
 
 #ifdef VARLIN_HAVE_VTERM
 double libvterm(const std::string& input) {
-  return bestMegabytesPerSecond(input, [](const std::string& bytes) {
+  return megabytesPerSecond(input, [](const std::string& bytes) {
     VTerm* vt = vterm_new(24, 80);
     vterm_set_utf8(vt, 0);
     VTermScreen* screen = vterm_obtain_screen(vt);
@@ -108,18 +105,25 @@ double libvterm(const std::string& input) {
 }
 #endif
 
+// The passes of the two alternate, so that a change in the machine's load
+// during the run weighs on both alike.
 void report(const char* name, const std::string& input) {
   if (input.empty()) {
     std::printf("%-22s (no input)\n", name);
     return;
   }
-  const double ours = emulator(input);
+  double ours = 0;
+  double theirs = 0;
+  for (int round = 0; round < 5; ++round) {
+    ours = std::max(ours, emulator(input));
 #ifdef VARLIN_HAVE_VTERM
-  const double theirs = libvterm(input);
-  std::printf("%-22s %8.1f MB/s %12.1f MB/s %8.1fx\n", name, ours, theirs, ours / theirs);
-#else
-  std::printf("%-22s %8.1f MB/s %12s\n", name, ours, "(not built)");
+    theirs = std::max(theirs, libvterm(input));
 #endif
+  }
+  if (theirs > 0)
+    std::printf("%-22s %8.1f MB/s %12.1f MB/s %8.1fx\n", name, ours, theirs, ours / theirs);
+  else
+    std::printf("%-22s %8.1f MB/s %17s\n", name, ours, "(not built)");
 }
 
 }  // namespace

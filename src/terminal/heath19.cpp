@@ -212,6 +212,8 @@ void Heath19::writeAtCursor(std::uint8_t c) {
     video_.setCursor(state.cursorRow, ++state.cursorCol);
   else if (state.wrapMode)
     placeCursor(state.cursorRow + 1, 0);
+  else
+    showCursor();  // held in the last column, wherever Video's cursor went
 }
 
 void Heath19::advance() {

@@ -13,6 +13,8 @@
 
 namespace varlin {
 
+// Skip: inside ESC [ ?, up to and including the character after its digits
+// and semicolons.
 enum class ParseState : std::uint8_t { Normal, AfterEscape, CursorAddress, Bracket, Skip };
 
 // The screen model; persists between CONNECT sessions.
@@ -25,7 +27,7 @@ struct EmulatorState {
   bool printerEcho = false;
   bool screenSaved = false;
   ParseState parse = ParseState::Normal;
-  int countdown = 0;              // CursorAddress and Skip
+  int countdown = 0;              // CursorAddress: coordinate bytes still to come
   std::uint8_t parameter = 0;     // Bracket
   std::uint8_t addressRow = 0;    // CursorAddress: the row byte once read
   int screenColumns = 80;
