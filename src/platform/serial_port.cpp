@@ -96,11 +96,11 @@ SerialPort::Port* SerialPort::usableLine(int index, Use use) {
     if (use == Use::InStream) return nullptr;
     endLine(index);
   }
-  if (!port.line && !startLine(index, use != Use::Quietly)) return nullptr;
+  if (!port.line && !startLine(index, use)) return nullptr;
   return &port;
 }
 
-bool SerialPort::startLine(int index, bool report) {
+bool SerialPort::startLine(int index, Use use) {
   Port& port = ports_[index];
   std::string error;
   UniqueFd control(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
@@ -110,7 +110,9 @@ bool SerialPort::startLine(int index, bool report) {
   else
     line = opener_(port.spec, error);
   if (!line) {
-    if (report) show_("\r\n?Unable to open " + portName(index) + " line " + port.spec + " (" + error + ")");
+    // At start-up it is a warning: the program starts all the same.
+    show_(std::string(use == Use::Startup ? "\r\n?Warning: Unable" : "\r\n?Unable") + " to open " +
+          portName(index) + " line " + port.spec + " (" + error + ")");
     return false;
   }
   port.line = std::move(line);
@@ -505,9 +507,10 @@ void SerialPort::detectSpeed() {
   // A connection has no speed: it stays unknown, which is no cause for a
   // warning, and nothing is connected just to learn that.
   if (lineKindOf(ports_[0].spec) == LineKind::Tcp) return;
-  // A line that cannot be opened is a UART that does not answer.
-  Port* port = usableLine(0, Use::Quietly);
-  const std::optional<unsigned> speed = port ? port->line->speed() : std::nullopt;
+  // A line that cannot be opened has said why; that is the one warning.
+  Port* port = usableLine(0, Use::Startup);
+  if (!port) return;
+  const std::optional<unsigned> speed = port->line->speed();
   const std::optional<std::uint16_t> index = speed ? speedIndexFor(*speed) : std::nullopt;
   if (!index) {
     show_("\r\n?Warning: Unrecognized baud rate");

@@ -125,12 +125,12 @@ class SerialPort {
     bool lossReported = false;
     std::optional<unsigned> pendingSpeed;  // SET BAUD while the line could not be opened
   };
-  enum class Use { InStream, Command, Quietly };
+  enum class Use { InStream, Command, Startup };
   enum class WriteOutcome { Sent, Refused, Lost };
 
   std::string portName(int index) const { return index == 0 ? "COM1" : "COM2"; }
   Port* usableLine(int index, Use use);
-  bool startLine(int index, bool report);
+  bool startLine(int index, Use use);
   void endLine(int index);
   void reportLoss(int index);
   void markLost(int index, int error);
