@@ -12,7 +12,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "platform/terminal_entry.h"
 #include "platform/tty_speed.h"
 
 namespace varlin {
@@ -70,6 +73,11 @@ std::unique_ptr<ExecLine> ExecLine::start(const std::string& command, std::strin
     error = std::strerror(errno);
     return nullptr;
   }
+  // Built before the fork: the child may only make async-signal-safe calls.
+  const std::vector<std::string> environment = execLineEnvironment();
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) {
     error = std::strerror(errno);
@@ -86,7 +94,7 @@ std::unique_ptr<ExecLine> ExecLine::start(const std::string& command, std::strin
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGPIPE, SIG_DFL);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), envp.data());
     _exit(127);
   }
   // The command holds the slave now; once it lets go, reads on the master
