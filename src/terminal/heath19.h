@@ -53,10 +53,12 @@ class Heath19 {
  public:
   Heath19(Video& video, EmulatorHost& host) : video_(video), host_(host) {}
 
-  // Session start: geometry from `params`, insert mode off; without a saved
-  // screen the attribute and parse state are reset and the cursor taken from
-  // Video's cursor, clamped to the emulated screen.
+  // Session start: geometry from `params`, insert mode and printer echo off;
+  // without a saved screen the attribute and parse state are reset and the
+  // cursor taken from Video's cursor, clamped to the emulated screen.
   void beginSession(const TermParams& params);
+  // New flags (logging suspended or resumed, say) without starting a session.
+  void setParams(const TermParams& params) { params_ = params; }
   // Displays one character (the host's, already 7 bits, or an echoed key).
   // Reads heathMode, loggingActive and showControls from the params given to
   // beginSession.
@@ -68,6 +70,15 @@ class Heath19 {
   // Row 0 onto linesAbove, then the emulated rows up one, bottom blanked.
   void scrollUpWithCapture();
   void eraseToEndOfLine();
+  // The rows from `row` to the last move down (insert) or up (delete) by
+  // `count`, the rows opened blanked with the attribute; a count of 0 or one
+  // past the bottom blanks them all. The cursor does not move.
+  void insertLines(int row, int count);
+  void deleteLines(int row, int count);
+  // Whole emulated rows, as the rings keep them; a row outside 0..lastRow
+  // reads as the nearest one and is not written.
+  const LineRing::Line& readRow(int row) const;
+  void writeRow(int row, const LineRing::Line& cells);
   // Puts Video's cursor where the emulator's is (after drawing elsewhere).
   void showCursor();
 
@@ -76,6 +87,18 @@ class Heath19 {
   LineRing linesBelow;
 
  private:
+  void normalChar(std::uint8_t c);
+  void escapeLetter(std::uint8_t c);
+  void bracketChar(std::uint8_t c);
+  void writeAtCursor(std::uint8_t c);
+  void advance();
+  void moveTo(int row, int col);
+  void eraseToEndOfScreen();
+  void reverseIndex();
+  void deleteChar();
+  void blankRow(int row);
+  void copyRow(int to, int from);
+
   Video& video_;
   EmulatorHost& host_;
   TermParams params_;
