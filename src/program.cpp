@@ -16,7 +16,8 @@ Program::Program(Pc& pc_, ProgramOptions options_)
       sender(pc.disk, transfer, packet, link, screen,
              [this](std::string_view text) { packets.sendErrorPacket(text); }),
       receiver(pc.disk, flags, transfer, packet, link, screen, printer,
-               [this](std::string_view text) { packets.sendErrorPacket(text); }) {
+               [this](std::string_view text) { packets.sendErrorPacket(text); }),
+      sessionLog(flags.logActive) {
   packets.setOnInterrupt([this] { onCtrlC(); });
   comnd.setDebugCtrlC([this] {
     // Debug mode hands Ctrl-C to the system, which ends the program at once;

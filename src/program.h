@@ -26,6 +26,8 @@
 #include "protocol/transfer_flags.h"
 #include "settings/global_flags.h"
 #include "settings/link_params.h"
+#include "terminal/key_definitions.h"
+#include "terminal/session_log.h"
 
 namespace varlin {
 
@@ -74,6 +76,9 @@ class Program {
   PacketLayer packets;
   FileSender sender;
   FileReceiver receiver;
+  // The terminal's key map and session log.
+  KeyDefinitions keyDefinitions;
+  SessionLog sessionLog;
   std::uint8_t exitRequested = 0;
 };
 

@@ -37,6 +37,9 @@ int Program::commandLoop() {
 
 void Program::exitSequence() {
   takeStack.clear();
+  // Also the way out on SIGTERM and SIGHUP: the log's tail and its Ctrl-Z
+  // reach the file.
+  sessionLog.close();
   port.release();
   pc.disk.setCurrentDrive(system.startupDrive);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "command/find_on_path.h"
+#include "platform/key_table.h"
 #include "platform/screen_ops.h"
 #include "program.h"
 #include "protocol/send_init.h"
@@ -35,6 +36,9 @@ void Program::startup() {
   system.comspecValue = environmentValue("COMSPEC");
   if (system.comspecValue.empty()) system.comspecValue = environmentValue("SHELL");
   if (system.comspecValue.empty()) system.comspecValue = "/bin/sh";
+
+  // Backspace sends DEL; Shift- and Ctrl-Backspace keep their own characters.
+  keyDefinitions.defineKey(scan::kBackspace, "\x7F");
 
   // The commands given after the program name, separated by commas, then EXIT.
   std::string tail;

@@ -2,8 +2,11 @@
 
 #include <fcntl.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 
 namespace varlin {
 
@@ -35,6 +38,38 @@ std::vector<DirEntry> entriesNamed(const Disk& disk, int drive, const FcbName& n
   // The search treats '?' as a wildcard; here it is only itself.
   std::erase_if(entries, [&](const DirEntry& entry) { return entry.fcbName != name; });
   return entries;
+}
+
+namespace {
+
+// Names come from an FCB, never a path, but a name the user typed is taken
+// as it stands: it must still be one plain entry of the directory.
+bool isPlainEntryName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+
+}  // namespace
+
+CreatedFile createDriveFile(const Disk& disk, int drive, const FcbName& fcb) {
+  CreatedFile created;
+  created.name = Disk::fromFcbName(fcb);
+  if (!isPlainEntryName(created.name)) {
+    created.error = EINVAL;
+    return created;
+  }
+  errno = 0;
+  created.directory = openDriveDirectory(disk, drive);
+  if (!created.directory) {
+    created.error = errno != 0 ? errno : ENOENT;
+    return created;
+  }
+  for (const DirEntry& entry : entriesNamed(disk, drive, fcb))
+    if (!entry.isDirectory) ::unlinkat(created.directory.get(), entry.hostName.c_str(), 0);
+  created.file.reset(::openat(created.directory.get(), created.name.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
+  if (!created.file) created.error = errno;
+  return created;
 }
 
 }  // namespace varlin

@@ -3,6 +3,7 @@
 // and delete goes relative to the directory's descriptor by an entry name
 // found in that directory, so no name can reach outside it.
 
+#include <string>
 #include <vector>
 
 #include "platform/disk.h"
@@ -20,5 +21,17 @@ UniqueFd openDriveDirectory(const Disk& disk, int drive);
 
 // The entries whose 8.3 name is exactly `name` (any case on the host).
 std::vector<DirEntry> entriesNamed(const Disk& disk, int drive, const FcbName& name);
+
+// A file made afresh under its upper-case 8.3 name in the drive's directory.
+struct CreatedFile {
+  UniqueFd directory;
+  UniqueFd file;     // not open when the create failed
+  std::string name;  // the entry name in the directory
+  int error = 0;     // errno of a failed create
+};
+// Whatever stood under the name (in any case) is removed first, a symlink
+// itself and never what it points to; the create then refuses anything that
+// has appeared under the name meanwhile, so no data goes through a link.
+CreatedFile createDriveFile(const Disk& disk, int drive, const FcbName& name);
 
 }  // namespace varlin

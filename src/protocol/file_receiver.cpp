@@ -15,13 +15,6 @@ namespace {
 
 constexpr std::uint8_t kCtrlZ = 0x1A;
 
-// The name code never makes a path, but a name the user typed is taken as
-// it stands: it must still be one plain entry of the directory.
-bool isPlainEntryName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
-
 }  // namespace
 
 FileReceiver::FileReceiver(Disk& disk, const GlobalFlags& flags, TransferFlags& transfer, PacketState& packet,
@@ -106,21 +99,11 @@ bool FileReceiver::warningRename() {
 }
 
 bool FileReceiver::createFile() {
-  const FcbName fcb = fcbNameOf(workingName);
-  const std::string name = Disk::fromFcbName(fcb);
-  directory_ = openDriveDirectory(disk_, workingName.drive);
-  if (!directory_ || !isPlainEntryName(name)) return false;
-  // unlinkat removes a symlink itself, never what it points to; the create
-  // then refuses anything that has appeared under the name meanwhile.
-  for (const DirEntry& entry : entriesNamed(disk_, workingName.drive, fcb))
-    if (!entry.isDirectory) ::unlinkat(directory_.get(), entry.hostName.c_str(), 0);
-  file_.reset(::openat(directory_.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                       0666));
-  if (!file_) {
-    directory_.reset();
-    return false;
-  }
-  createdName_ = name;
+  CreatedFile created = createDriveFile(disk_, workingName.drive, fcbNameOf(workingName));
+  if (!created.file) return false;
+  directory_ = std::move(created.directory);
+  file_ = std::move(created.file);
+  createdName_ = std::move(created.name);
   return true;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // The session log: what the terminal shows, gathered in 128-byte records and
 // written to a file; closed with a Ctrl-Z and cut back to its last real byte.
+// A create or a write that fails is reported once and logging stops, rather
+// than losing the text while seeming to work.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "platform/disk.h"
 #include "platform/serial_fd.h"
 
 namespace varlin {
@@ -15,20 +18,33 @@ class SessionLog {
  public:
   static constexpr std::size_t kRecord = 128;
 
+  SessionLog() = default;
+  // `activeFlag` (the settings' "log file open" flag) is kept in step with
+  // the file: 0xFF while it is open, 0 otherwise.
+  explicit SessionLog(std::uint8_t& activeFlag) : active_(&activeFlag) {}
+  SessionLog(const SessionLog&) = delete;
+  SessionLog& operator=(const SessionLog&) = delete;
+
   bool isOpen() const { return static_cast<bool>(fd_); }
-  // Replaces any file at `path`; false with `error` set ("?" message) when
-  // it cannot be created.
-  bool open(const std::string& path, std::string& error);
+  // Creates the file afresh under `name` in the drive's directory (0: the
+  // current drive), replacing any file of that name; false with `error` set
+  // (a "?" message without a line end) when it cannot be created.
+  bool open(const Disk& disk, int drive, const FcbName& name, std::string& error);
   // Appends one character; a full record is written out.
   void logChar(std::uint8_t c);
   // closeLog: the Ctrl-Z, the last record, the exact size, closed.
   void close();
-  // A write that failed since the last call: its "?" message, once; logging
-  // has stopped and the file is closed.
+  // A write that failed since the last call: its "?" message (without a line
+  // end), once; logging has stopped and the file is closed. Empty if none.
   std::string takeFailure();
 
  private:
+  void writeBuffer();
+  void setActive(bool open);
+
+  std::uint8_t* active_ = nullptr;
   UniqueFd fd_;
+  std::string name_;  // for messages
   std::array<std::uint8_t, kRecord> buffer_{};
   std::size_t used_ = 0;
   std::string failure_;
