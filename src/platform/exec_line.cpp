@@ -73,6 +73,10 @@ std::unique_ptr<ExecLine> ExecLine::start(const std::string& command, std::strin
     error = std::strerror(errno);
     return nullptr;
   }
+  // The size of the terminal screen the program emulates, for full-screen
+  // programs the command runs.
+  const winsize size{24, 80, 0, 0};
+  ioctl(slave.get(), TIOCSWINSZ, &size);
   // Built before the fork: the child may only make async-signal-safe calls.
   const std::vector<std::string> environment = execLineEnvironment();
   std::vector<char*> envp;

@@ -121,6 +121,7 @@ bool SerialPort::startLine(int index, Use use) {
   port.lost = false;
   port.lossReported = false;
   port.lossReason.clear();
+  port.usedByCommand = false;
   port.reader = std::thread([this, index] { readerLoop(index); });
   if (port.pendingSpeed) {
     const unsigned speed = *std::exchange(port.pendingSpeed, std::nullopt);
@@ -216,12 +217,18 @@ bool SerialPort::openPort() {
   }
   // A line found dead here is reported and opened once more. A line opened
   // just now has nothing stale: what it says is for us (a host's banner).
+  // So is what an exec: line's command said before any command used the
+  // line: it was started by the program (at start-up), and its first words,
+  // a shell's prompt, say, answer that.
   bool fresh = false;
   for (int attempt = 0; attempt < 2 && !fresh; ++attempt) {
-    const bool wasOpen = ports_[current_].line && !ports_[current_].lost.load();
+    Port& port = ports_[current_];
+    const bool wasOpen = port.line && !port.lost.load();
+    const bool unheard = wasOpen && !port.usedByCommand && lineKindOf(port.spec) == LineKind::Exec;
     if (!usableLine(current_, Use::Command)) return false;
-    fresh = !wasOpen || discardStaleInput(current_);
+    fresh = !wasOpen || unheard || discardStaleInput(current_);
   }
+  ports_[current_].usedByCommand = true;
   if (!fresh) {
     reportLoss(current_);
     return false;

@@ -124,6 +124,7 @@ class SerialPort {
     std::string lossReason;       // under mutex_
     bool lossReported = false;
     std::optional<unsigned> pendingSpeed;  // SET BAUD while the line could not be opened
+    bool usedByCommand = false;            // openPort has delivered from this line
   };
   enum class Use { InStream, Command, Startup };
   enum class WriteOutcome { Sent, Refused, Lost };

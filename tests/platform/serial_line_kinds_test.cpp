@@ -46,6 +46,23 @@ TEST_F(LineKindsTest, ExecLineRunsAt9600) {
   EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(LineKindsTest, ExecCommandsFirstWordsWaitForTheFirstCommand) {
+  configs[0].flowControl = 0;
+  auto port = portOn("exec:stty size; exec cat");
+  port->detectSpeed();  // start-up starts the command
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(port->openPort());
+  EXPECT_EQ(receive(*port, 6), (Bytes{'2', '4', ' ', '8', '0', '\n'}))
+      << "the emulated screen's size, said before any command opened the port";
+
+  // Later, what comes while no command has the port open is stale.
+  port->closePort();
+  ASSERT_TRUE(port->sendByte('x'));  // cat's echo arrives while closed
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(port->openPort());
+  EXPECT_TRUE(receive(*port, 1).empty());
+}
+
 TEST_F(LineKindsTest, ExecCommandIsEndedWithThePort) {
   auto port = portOn("exec:echo $$; exec sleep 1000");
   ASSERT_TRUE(port->openPort());
