@@ -7,6 +7,7 @@
 #include "command/take_command.h"
 #include "settings/set_command.h"
 #include "settings/show_commands.h"
+#include "terminal/connect_command.h"
 
 namespace varlin {
 
@@ -58,7 +59,7 @@ CommandRoutine routineFor(CommandId id) {
     case CommandId::Local: return localCommand;
     case CommandId::Show: return showCommand;
     case CommandId::Bye: return notAvailable<CommandId::Bye>;
-    case CommandId::Connect: return notAvailable<CommandId::Connect>;
+    case CommandId::Connect: return connectCommand;
     case CommandId::Close: return notAvailable<CommandId::Close>;
     case CommandId::Define: return defineCommand;
     case CommandId::Delete: return notAvailable<CommandId::Delete>;
