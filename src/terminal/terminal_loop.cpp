@@ -53,20 +53,22 @@ TerminalLoop::Exit TerminalLoop::runTerminal(TermParams& params) {
       port.receiveByte();
       return Exit::LineLost;
     }
-    if (plainEnd) plainEnd = Clock::now() + kPlainQuietEnd;
+    // The end of input ends the session; in plain mode once the host's
+    // answer to the last line has been shown.
+    if (pc.keyboard.endOfInput()) {
+      if (fullScreen_) {
+        leave(params);
+        return Exit::EndOfInput;
+      }
+      plainEnd = Clock::now() + kPlainQuietEnd;
+    }
     switch (pc.waitFor(plainEnd, port.wakeFd())) {
       case WaitResult::Key:
       case WaitResult::Ready:
+      case WaitResult::EndOfInput:
         break;
       case WaitResult::Interrupt:
         program_.onCtrlC();
-        break;
-      case WaitResult::EndOfInput:
-        if (fullScreen_) {
-          leave(params);
-          return Exit::EndOfInput;
-        }
-        plainEnd = Clock::now() + kPlainQuietEnd;
         break;
       case WaitResult::Timeout:
         leave(params);
