@@ -8,6 +8,8 @@
 #include "settings/set_command.h"
 #include "settings/show_commands.h"
 #include "terminal/connect_command.h"
+#include "terminal/key_commands.h"
+#include "terminal/log_commands.h"
 
 namespace varlin {
 
@@ -60,14 +62,14 @@ CommandRoutine routineFor(CommandId id) {
     case CommandId::Show: return showCommand;
     case CommandId::Bye: return notAvailable<CommandId::Bye>;
     case CommandId::Connect: return connectCommand;
-    case CommandId::Close: return notAvailable<CommandId::Close>;
+    case CommandId::Close: return closeCommand;
     case CommandId::Define: return defineCommand;
     case CommandId::Delete: return notAvailable<CommandId::Delete>;
     case CommandId::Directory: return notAvailable<CommandId::Directory>;
     case CommandId::Do: return doCommand;
     case CommandId::Finish: return notAvailable<CommandId::Finish>;
     case CommandId::Get: return notAvailable<CommandId::Get>;
-    case CommandId::Log: return notAvailable<CommandId::Log>;
+    case CommandId::Log: return logCommand;
     case CommandId::Logout: return notAvailable<CommandId::Logout>;
     case CommandId::Push: return notAvailable<CommandId::Push>;
     case CommandId::Receive: return receiveCommand;
@@ -79,7 +81,7 @@ CommandRoutine routineFor(CommandId id) {
     case CommandId::Space: return notAvailable<CommandId::Space>;
     case CommandId::Status: return statusCommand;
     case CommandId::Take: return takeCommand;
-    case CommandId::ShowKey: return notAvailable<CommandId::ShowKey>;
+    case CommandId::ShowKey: return showKeyCommand;
     case CommandId::ShowMacro: return showMacros;
   }
   return nullptr;

@@ -1,14 +1,15 @@
 #include "command/small_commands.h"
 
 #include "program.h"
+#include "terminal/log_commands.h"
 
 namespace varlin {
 
 bool exitCommand(Program& program) {
   if (!program.comnd.confirm()) return false;
-  if (program.flags.logActive) {
+  if (program.sessionLog.isOpen()) {
     program.print("\r\n[closing log file]\r\n");
-    // The session log is closed by the exit sequence.
+    closeSessionLog(program);
   }
   program.exitRequested = 1;
   return true;

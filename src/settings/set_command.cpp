@@ -3,10 +3,10 @@
 #include <array>
 #include <optional>
 
-#include "command/small_commands.h"
 #include "program.h"
 #include "settings/field_readers.h"
 #include "settings/value_tables.h"
+#include "terminal/key_commands.h"
 
 namespace varlin {
 namespace {
@@ -224,8 +224,7 @@ void runSubcommand(Program& program, SetId id) {
       readEscapeChar(program);
       return;
     case SetId::Key:
-      // Key redefinition comes with the terminal's key map, as SHOW KEY does.
-      notAvailableYet(program, CommandId::ShowKey);
+      setKeyCommand(program);
       return;
     case SetId::Prompt:
       setPrompt(program);

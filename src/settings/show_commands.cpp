@@ -6,11 +6,8 @@
 #include "settings/status_table.h"
 
 namespace varlin {
-namespace {
 
-// Printable characters as they are, CR LF as a line end, every other byte
-// as a backslash and its octal value.
-void showBody(Program& program, std::string_view body) {
+void showEscapedText(Program& program, std::string_view body) {
   std::string shown;
   for (std::size_t i = 0; i < body.size(); ++i) {
     const auto c = static_cast<std::uint8_t>(body[i] & 0x7F);
@@ -27,8 +24,6 @@ void showBody(Program& program, std::string_view body) {
   }
   program.print(shown);
 }
-
-}  // namespace
 
 bool statusCommand(Program& program) {
   if (!program.comnd.confirm()) return false;
@@ -48,7 +43,7 @@ bool showMacros(Program& program) {
     program.print("\r\n ");
     program.print(entry.name);
     program.print(" = ");
-    showBody(program, program.macros.body(entry.value));
+    showEscapedText(program, program.macros.body(entry.value));
   }
   program.print("\r\n");
   return true;

@@ -94,7 +94,6 @@ TEST(SetCommand, RefusedKeywordsChangeNothing) {
       {"set baud 38400", "Unimplemented baud rate", nullptr},
       {"set baud 45.5", "Unimplemented baud rate", nullptr},
       {"set baud 96 x", "", nullptr},
-      {"set key", "?This command is not available in this version", nullptr},
   });
 }
 
