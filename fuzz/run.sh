@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the protocol fuzzers with clang's libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs each for a bounded time on a fresh
-# corpus seeded with a few well-formed inputs. Exits non-zero if any of them
-# reports a crash, a leak, a sanitizer error or a failed invariant.
+# Builds the protocol and terminal fuzzers with clang's libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs each for a bounded
+# time on a fresh corpus seeded with a few well-formed inputs. Exits non-zero
+# if any of them reports a crash, a leak, a sanitizer error or a failed
+# invariant.
 #
 #   FUZZ_SECONDS    time each fuzzer runs (default 20)
 #   FUZZ_BUILD_DIR  where binaries, corpora, logs and crash inputs go (default build-fuzz)
 #   FUZZ_CXX        the compiler (default clang++-14)
-#   FUZZ_TARGETS    which fuzzers to run (default all three)
+#   FUZZ_TARGETS    which fuzzers to run (default all four)
 #
 # Reproduce a reported input with: build-fuzz/<fuzzer> build-fuzz/artifacts/<file>
 set -euo pipefail
@@ -16,7 +17,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 out=${FUZZ_BUILD_DIR:-build-fuzz}
 cxx=${FUZZ_CXX:-clang++-14}
-read -r -a targets <<<"${FUZZ_TARGETS:-packet_parser_fuzzer data_decoder_fuzzer incoming_name_fuzzer}"
+read -r -a targets <<<"${FUZZ_TARGETS:-packet_parser_fuzzer data_decoder_fuzzer incoming_name_fuzzer heath19_fuzzer}"
 
 # _GLIBCXX_ASSERTIONS bounds-checks std::array indexing, which AddressSanitizer
 # cannot see when an index runs into the next member of the same struct.
@@ -29,6 +30,7 @@ declare -A sources=(
   [packet_parser_fuzzer]="src/protocol/packet_parse.cpp src/protocol/packet_line.cpp src/protocol/packet_frame.cpp src/protocol/block_check.cpp"
   [data_decoder_fuzzer]="src/protocol/codec.cpp src/protocol/packet_text.cpp"
   [incoming_name_fuzzer]="src/protocol/incoming_name.cpp"
+  [heath19_fuzzer]="src/terminal/heath19.cpp src/terminal/line_ring.cpp src/platform/video.cpp"
 )
 
 mkdir -p "$out"
@@ -48,9 +50,14 @@ done
 for pid in "${pids[@]}"; do wait "$pid"; done
 
 rm -rf "$out/seeds" "$out/corpus" "$out/logs"
-mkdir -p "$out/seeds"/{packet_parser_fuzzer,data_decoder_fuzzer,incoming_name_fuzzer} "$out/logs" "$out/artifacts"
+mkdir -p "$out/seeds"/{packet_parser_fuzzer,data_decoder_fuzzer,incoming_name_fuzzer,heath19_fuzzer} \
+  "$out/logs" "$out/artifacts"
 "$out/make_seeds" "$out/seeds/packet_parser_fuzzer" "$out/seeds/data_decoder_fuzzer" \
   "$out/seeds/incoming_name_fuzzer"
+# The emulator starts from what real programs write, behind a flags byte.
+for stream in tests/terminal/fixtures/*.stream; do
+  { printf '\0'; cat "$stream"; } >"$out/seeds/heath19_fuzzer/$(basename "$stream")"
+done
 
 # Appended, so that options already in the environment cannot turn these off.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"

@@ -3,7 +3,7 @@
 set -euo pipefail
 export DEBIAN_FRONTEND=noninteractive
 packages=(build-essential cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev
-          libbenchmark-dev tmux socat lrzsz clang-14 libclang-rt-14-dev llvm-14
+          libbenchmark-dev tmux socat lrzsz man-db clang-14 libclang-rt-14-dev llvm-14
           ncurses-bin ncurses-term libvterm-dev)
 missing=()
 for p in "${packages[@]}"; do

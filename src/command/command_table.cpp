@@ -1,5 +1,6 @@
 #include "command/command_table.h"
 
+#include "command/local_commands.h"
 #include "command/macro_commands.h"
 #include "command/small_commands.h"
 #include "protocol/receive_command.h"
@@ -64,21 +65,21 @@ CommandRoutine routineFor(CommandId id) {
     case CommandId::Connect: return connectCommand;
     case CommandId::Close: return closeCommand;
     case CommandId::Define: return defineCommand;
-    case CommandId::Delete: return notAvailable<CommandId::Delete>;
-    case CommandId::Directory: return notAvailable<CommandId::Directory>;
+    case CommandId::Delete: return deleteCommand;
+    case CommandId::Directory: return directoryCommand;
     case CommandId::Do: return doCommand;
     case CommandId::Finish: return notAvailable<CommandId::Finish>;
     case CommandId::Get: return notAvailable<CommandId::Get>;
     case CommandId::Log: return logCommand;
     case CommandId::Logout: return notAvailable<CommandId::Logout>;
-    case CommandId::Push: return notAvailable<CommandId::Push>;
+    case CommandId::Push: return pushCommand;
     case CommandId::Receive: return receiveCommand;
     case CommandId::Remote: return notAvailable<CommandId::Remote>;
-    case CommandId::Run: return notAvailable<CommandId::Run>;
+    case CommandId::Run: return runCommand;
     case CommandId::Send: return sendCommand;
     case CommandId::Server: return notAvailable<CommandId::Server>;
     case CommandId::Set: return setCommand;
-    case CommandId::Space: return notAvailable<CommandId::Space>;
+    case CommandId::Space: return spaceCommand;
     case CommandId::Status: return statusCommand;
     case CommandId::Take: return takeCommand;
     case CommandId::ShowKey: return showKeyCommand;

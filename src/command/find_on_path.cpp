@@ -41,4 +41,11 @@ std::optional<std::string> findOnPath(std::string_view name, std::string_view pa
   return std::nullopt;
 }
 
+std::optional<std::string> findTypedName(std::string_view name, std::string_view pathValue,
+                                         const std::filesystem::path& currentDir) {
+  if (!name.empty() && name.front() != '/' && name.find('/') != std::string_view::npos)
+    return findOnPath((currentDir / name).string(), pathValue, currentDir);
+  return findOnPath(name, pathValue, currentDir);
+}
+
 }  // namespace varlin

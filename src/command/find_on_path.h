@@ -16,4 +16,9 @@ namespace varlin {
 std::optional<std::string> findOnPath(std::string_view name, std::string_view pathValue,
                                       const std::filesystem::path& currentDir);
 
+// findOnPath for a name typed in a command: a relative path holding "/"
+// names a file below the current drive's directory, as a bare name does.
+std::optional<std::string> findTypedName(std::string_view name, std::string_view pathValue,
+                                         const std::filesystem::path& currentDir);
+
 }  // namespace varlin

@@ -25,15 +25,9 @@ bool takeCommand(Program& program) {
     program.print("\r\n?Take file name too long");
     return false;
   }
-  // A relative path names a file in the current drive's directory, as a
-  // bare name does.
-  const auto currentDir = program.pc.disk.directory(0);
-  std::string lookFor = *name;
-  if (!lookFor.empty() && lookFor.front() != '/' && lookFor.find('/') != std::string::npos)
-    lookFor = (currentDir / lookFor).string();
-
   const auto path = name->empty() ? std::nullopt
-                                  : findOnPath(lookFor, program.system.pathValue, currentDir);
+                                  : findTypedName(*name, program.system.pathValue,
+                                                  program.pc.disk.directory(0));
   // Non-blocking, so a FIFO in the file's place cannot hold the open up; it
   // is refused with every other file that is not a regular one.
   const int fd = path ? open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;

@@ -89,6 +89,14 @@ std::uint8_t TakeStack::readFrameChar() {
       pop();
       return '\r';
     }
+    const bool lineFeedAlone = ch == '\n' && frame.lastChar != '\r';
+    frame.lastChar = ch;
+    // A file written on Linux ends its lines with LF alone: that LF is the
+    // line's CR. The LF of a CR LF pair is dropped.
+    if (lineFeedAlone) {
+      if (flags_.takeEcho) console_.print("\r\n");
+      return '\r';
+    }
     if (ch == '\n' && !flags_.takeEcho) continue;
     if (ch == ';') return ch;  // the parser shows the comment as it reads it
     if (flags_.takeEcho) console_.putChar(ch);

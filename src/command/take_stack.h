@@ -22,6 +22,7 @@ struct TakeFrame {
   std::size_t readPosition = 0;
   std::size_t leftInBuffer = 0;
   std::uint64_t leftInSource = 0;
+  std::uint8_t lastChar = 0;  // tells a Linux line end (LF alone) from CR LF
 };
 
 class TakeStack {

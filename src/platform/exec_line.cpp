@@ -1,12 +1,9 @@
 #include "platform/exec_line.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -15,13 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/child_process.h"
 #include "platform/terminal_entry.h"
 #include "platform/tty_speed.h"
 
 namespace varlin {
 namespace {
-
-constexpr int kEndBoundMs = 1000;
 
 // Raw and at 9600, so speed detection finds a speed of the table and the
 // command sees an 8-bit clean line; a command that wants a cooked terminal
@@ -35,24 +31,6 @@ bool makeRaw(int fd) {
   cfsetispeed(&settings, B9600);
   cfsetospeed(&settings, B9600);
   return tcsetattr(fd, TCSANOW, &settings) == 0;
-}
-
-// Waits up to `ms` for the child to end, blocked in poll on a pidfd where
-// the kernel has them. True once it is reaped.
-bool reapWithin(pid_t pid, int ms) {
-  if (waitpid(pid, nullptr, WNOHANG) == pid) return true;
-#ifdef SYS_pidfd_open
-  const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-  if (pidfd >= 0) {
-    pollfd ended{pidfd, POLLIN, 0};
-    while (poll(&ended, 1, ms) < 0 && errno == EINTR) {
-    }
-    ::close(pidfd);
-  }
-#else
-  (void)ms;
-#endif
-  return waitpid(pid, nullptr, WNOHANG) == pid;
 }
 
 }  // namespace
@@ -110,15 +88,7 @@ std::unique_ptr<ExecLine> ExecLine::start(const std::string& command, std::strin
 
 ExecLine::~ExecLine() {
   master_.reset();  // hangs up the command's terminal
-  kill(-pid_, SIGHUP);
-  kill(-pid_, SIGTERM);
-  kill(pid_, SIGTERM);  // in case it has left its process group
-  if (!reapWithin(pid_, kEndBoundMs)) {
-    kill(-pid_, SIGKILL);
-    kill(pid_, SIGKILL);
-    while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
+  endChild(pid_);
 }
 
 std::optional<unsigned> ExecLine::speed() { return tty_speed::get(master_.get()); }

@@ -48,13 +48,16 @@ class Pc {
   // Called on SIGTERM or SIGHUP before the process ends, to close the log,
   // release the port and restore the terminal.
   void setShutdownHook(std::function<void()> hook) { shutdownHook_ = std::move(hook); }
-  void shutdown(int status);
+  [[noreturn]] void shutdown(int status);
 
   // The next key if one is waiting now, reading what the terminal has sent
   // without blocking (the BIOS "key waiting?" check).
   std::optional<KeyEvent> keyIfAny();
 
   void bell() { video.ringBell(); }
+
+  // Whether this PC acts on the process's signals.
+  bool watchesSignals() const { return watchSignals_; }
 
  private:
   bool watchSignals_;

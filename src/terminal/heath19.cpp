@@ -45,7 +45,10 @@ void Heath19::processChar(std::uint8_t c) {
   }
   switch (state.parse) {
     case ParseState::Normal:
-      normalChar(c);
+      if (c >= 0x20)
+        writeAtCursor(c);
+      else
+        controlChar(c);
       return;
     case ParseState::AfterEscape:
       state.parse = ParseState::Normal;
@@ -71,11 +74,7 @@ void Heath19::processChar(std::uint8_t c) {
   }
 }
 
-void Heath19::normalChar(std::uint8_t c) {
-  if (c >= 0x20) {
-    writeAtCursor(c);
-    return;
-  }
+void Heath19::controlChar(std::uint8_t c) {
   switch (c) {
     case kEsc:
       state.parse = ParseState::AfterEscape;
@@ -202,15 +201,19 @@ void Heath19::bracketChar(std::uint8_t c) {
 }
 
 void Heath19::writeAtCursor(std::uint8_t c) {
-  if (video_.cursorRow() != state.cursorRow || video_.cursorCol() != state.cursorCol) showCursor();
   if (state.insertMode && state.cursorCol < state.lastColumn) {
     LineRing::Line cells = video_.row(state.cursorRow);
     std::copy_backward(cells.begin() + state.cursorCol, cells.begin() + state.lastColumn,
                        cells.begin() + state.lastColumn + 1);
     video_.writeRow(state.cursorRow, cells);
   }
-  video_.writeCharAttr(c, state.attribute);
-  advance();
+  video_.putCell(state.cursorRow, state.cursorCol, Cell{c, state.attribute});
+  if (state.cursorCol + 1 < state.screenColumns)
+    video_.setCursor(state.cursorRow, ++state.cursorCol);
+  else if (state.wrapMode)
+    placeCursor(state.cursorRow + 1, 0);
+  else
+    showCursor();  // held in the last column, wherever Video's cursor went
 }
 
 void Heath19::advance() {
@@ -252,7 +255,7 @@ void Heath19::eraseToEndOfScreen() {
     eraseToEndOfLine();
     ++from;
   }
-  for (int r = from; r <= state.lastRow; ++r) blankRow(r);
+  if (from <= state.lastRow) video_.scrollUp(0, from, 0, state.lastRow, state.lastColumn, state.attribute);
 }
 
 void Heath19::reverseIndex() {
@@ -273,36 +276,12 @@ void Heath19::deleteChar() {
 
 void Heath19::insertLines(int row, int count) {
   if (row < 0 || row > state.lastRow) return;
-  const int height = state.lastRow - row + 1;
-  if (count <= 0 || count > height) count = height;
-  for (int r = state.lastRow; r >= row + count; --r) copyRow(r, r - count);
-  for (int r = row; r < row + count; ++r) blankRow(r);
+  video_.scrollDown(count, row, 0, state.lastRow, state.lastColumn, state.attribute);
 }
 
 void Heath19::deleteLines(int row, int count) {
   if (row < 0 || row > state.lastRow) return;
-  const int height = state.lastRow - row + 1;
-  if (count <= 0 || count > height) count = height;
-  for (int r = row; r + count <= state.lastRow; ++r) copyRow(r, r + count);
-  for (int r = state.lastRow - count + 1; r <= state.lastRow; ++r) blankRow(r);
-}
-
-// Rows move whole; only a screen narrower than the grid keeps the cells
-// beyond its last column.
-void Heath19::copyRow(int to, int from) {
-  if (state.screenColumns == Video::kCols) {
-    video_.writeRow(to, video_.row(from));
-    return;
-  }
-  LineRing::Line cells = video_.row(to);
-  std::copy_n(video_.row(from).begin(), state.screenColumns, cells.begin());
-  video_.writeRow(to, cells);
-}
-
-void Heath19::blankRow(int row) {
-  LineRing::Line cells = video_.row(row);
-  std::fill_n(cells.begin(), state.screenColumns, Cell{' ', state.attribute});
-  video_.writeRow(row, cells);
+  video_.scrollUp(count, row, 0, state.lastRow, state.lastColumn, state.attribute);
 }
 
 const LineRing::Line& Heath19::readRow(int row) const {

@@ -13,6 +13,8 @@
 
 namespace varlin {
 
+// Skip: inside ESC [ ?, up to and including the character after its digits
+// and semicolons.
 enum class ParseState : std::uint8_t { Normal, AfterEscape, CursorAddress, Bracket, Skip };
 
 // The screen model; persists between CONNECT sessions.
@@ -25,7 +27,7 @@ struct EmulatorState {
   bool printerEcho = false;
   bool screenSaved = false;
   ParseState parse = ParseState::Normal;
-  int countdown = 0;              // CursorAddress and Skip
+  int countdown = 0;              // CursorAddress: coordinate bytes still to come
   std::uint8_t parameter = 0;     // Bracket
   std::uint8_t addressRow = 0;    // CursorAddress: the row byte once read
   int screenColumns = 80;
@@ -87,7 +89,7 @@ class Heath19 {
   LineRing linesBelow;
 
  private:
-  void normalChar(std::uint8_t c);
+  void controlChar(std::uint8_t c);
   void escapeLetter(std::uint8_t c);
   void bracketChar(std::uint8_t c);
   void writeAtCursor(std::uint8_t c);
@@ -96,8 +98,6 @@ class Heath19 {
   void eraseToEndOfScreen();
   void reverseIndex();
   void deleteChar();
-  void blankRow(int row);
-  void copyRow(int to, int from);
 
   Video& video_;
   EmulatorHost& host_;

@@ -23,7 +23,7 @@ std::string drain(TakeStack& stack) {
 
 int openFile(const std::filesystem::path& path) { return open(path.c_str(), O_RDONLY); }
 
-TEST(TakeStack, TextFramesEndWithCrAndDropLineFeedsWithoutEcho) {
+TEST(TakeStack, TextFramesEndWithCrAndTakeLineFeedAloneAsLineEnd) {
   struct Case {
     const char* text;
     bool echo;
@@ -34,6 +34,9 @@ TEST(TakeStack, TextFramesEndWithCrAndDropLineFeedsWithoutEcho) {
       {"", false, "\r", ""},
       {"a\r\nb\r\n", false, "a\rb\r\r", ""},
       {"a\r\nb", true, "a\r\nb\r", "a\r\nb"},
+      {"a\nb\n", false, "a\rb\r\r", ""},
+      {"a\nb", true, "a\rb\r", "a\r\nb"},
+      {"a\r\n\nb", false, "a\r\rb\r", ""},
       {"a;x\r", true, "a;x\r\r", "ax\r"},
       {"a\x1a" "b", false, "a\r", ""},
       {"a\x1a" "b", true, "a\r", "a"},

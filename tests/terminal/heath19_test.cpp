@@ -68,22 +68,29 @@ struct ScreenCase {
   std::vector<std::pair<int, std::string>> rows;
   int cursorRow, cursorCol;
   std::size_t linesAbove = 0;
+  std::string newestLineAbove = "";
 };
+
+std::string lineText(const LineRing::Line& line) {
+  std::string text;
+  for (const Cell& cell : line) text += static_cast<char>(cell.ch);
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
 
 TEST(Heath19, Screens) {
   const std::string numbered = numberedScreen();
   const std::vector<ScreenCase> cases = {
       {"ESC Y to row 24 scrolls and lands on the last row", numbered + "\x1bY8%",
-       {{0, rowName(1)}, {22, rowName(23)}, {23, ""}}, 23, 5, 1},
-      {"ESC B on the last row scrolls", numbered + "\x1b" "B", {{0, rowName(1)}, {23, ""}}, 23, 6, 1},
-      {"LF on the last row scrolls", numbered + "\n", {{0, rowName(1)}, {23, ""}}, 23, 6, 1},
+       {{0, rowName(1)}, {22, rowName(23)}, {23, ""}}, 23, 5, 1, rowName(0)},
+      {"ESC B on the last row scrolls", numbered + "\x1b" "B", {{0, rowName(1)}, {23, ""}}, 23, 6, 1, rowName(0)},
+      {"LF on the last row scrolls", numbered + "\n", {{0, rowName(1)}, {23, ""}}, 23, 6, 1, rowName(0)},
       {"ESC I on row 0 scrolls down, the bottom row lost", numbered + "\x1bH\x1bI",
        {{0, ""}, {1, rowName(0)}, {23, rowName(22)}}, 0, 0, 0},
       {"ESC I below row 0 moves up", at(5, 2) + "\x1bI", {}, 4, 2},
       {"ESC Y column past the last is held on the line", at(3, 94) + "XY", {{3, std::string(79, ' ') + "Y"}}, 3, 79},
       {"85 characters, wrap off", letters(85), {{0, letters(79) + "g"}, {1, ""}}, 0, 79},
       {"85 characters, wrap on", "\x1bv" + letters(85), {{0, letters(80)}, {1, "cdefg"}}, 1, 5},
-      {"wrap on the last row scrolls", "\x1bv" + at(23, 78) + "abc", {{22, std::string(78, ' ') + "ab"}, {23, "c"}}, 23, 1, 1},
+      {"wrap on the last row scrolls", "\x1bv" + at(23, 78) + "abc", {{22, std::string(78, ' ') + "ab"}, {23, "c"}}, 23, 1, 1, ""},
       {"ESC [ 3 M deletes three lines", numbered + at(5, 1) + "\x1b[3M",
        {{4, rowName(4)}, {5, rowName(8)}, {20, rowName(23)}, {21, ""}, {23, ""}}, 5, 1},
       {"ESC [ M blanks from the cursor row down", numbered + at(5, 1) + "\x1b[M", {{4, rowName(4)}, {5, ""}, {23, ""}}, 5, 1},
@@ -124,6 +131,10 @@ TEST(Heath19, Screens) {
     EXPECT_EQ(t.video.cursorRow(), c.cursorRow);
     EXPECT_EQ(t.video.cursorCol(), c.cursorCol);
     EXPECT_EQ(t.emu.linesAbove.count(), c.linesAbove);
+    LineRing::Line newest;
+    if (t.emu.linesAbove.pop(newest)) {
+      EXPECT_EQ(lineText(newest), c.newestLineAbove);
+    }
     EXPECT_EQ(t.emu.state.parse, ParseState::Normal);
   }
 }
@@ -136,11 +147,7 @@ TEST(Heath19, ScrolledLinesGoToLinesAboveAndTheOldestIsDropped) {
   ASSERT_EQ(t.emu.linesAbove.count(), LineRing::kSlots);
   LineRing::Line line;
   std::vector<std::string> popped;
-  while (t.emu.linesAbove.pop(line)) {
-    std::string text;
-    for (const Cell& cell : line) text += static_cast<char>(cell.ch);
-    popped.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
-  }
+  while (t.emu.linesAbove.pop(line)) popped.push_back(lineText(line));
   ASSERT_EQ(popped.size(), 120u);
   EXPECT_EQ(popped.front(), "line 120");
   EXPECT_EQ(popped.back(), "line 1");
