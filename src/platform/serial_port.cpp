@@ -237,6 +237,9 @@ bool SerialPort::openPort() {
     std::lock_guard lock(mutex_);
     const PortConfig& config = current();
     flowOn_ = config.flowControl == 1;
+    // A pseudo-terminal holds its command's output back by itself while we
+    // do not read; a stop character would only reach the command as a key.
+    sendsStop_ = flowOn_ && lineKindOf(ports_[current_].spec) != LineKind::Exec;
     xoffChar_ = config.xoffChar;
     xonChar_ = config.xonChar;
     parity_ = config.parity;
@@ -313,10 +316,12 @@ void SerialPort::deliver(int index, const std::uint8_t* bytes, std::size_t size)
   ReceiveRing::Stored stored{};
   bool storedAny = false;
   bool flowOn = false;
+  bool sendsStop = false;
   {
     std::lock_guard lock(mutex_);
     if (delivering_ != index) return;  // closed while the bytes were read
     flowOn = flowOn_;
+    sendsStop = sendsStop_;
     for (std::size_t i = 0; i < size; ++i) {
       const std::uint8_t byte = bytes[i];
       if (byte == 0x00 || byte == 0x7F) continue;
@@ -341,7 +346,7 @@ void SerialPort::deliver(int index, const std::uint8_t* bytes, std::size_t size)
   }
   if (resumeCame) resumed_.notify_all();
   if (storedAny && stored.before == 0) signalWake();
-  if (storedAny && flowOn && stored.after > kHighWater && !stopSent_.load()) sendStop(index);
+  if (storedAny && sendsStop && stored.after > kHighWater && !stopSent_.load()) sendStop(index);
 }
 
 // Our stop character goes out whatever the host's own XOFF says: waiting on

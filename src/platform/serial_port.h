@@ -164,6 +164,7 @@ class SerialPort {
   int delivering_ = -1;              // the port whose line fills the ring
   // The flow settings the handler works with, taken when the port opens.
   bool flowOn_ = false;
+  bool sendsStop_ = false;  // our stop character near the top of the ring
   std::uint8_t xoffChar_ = 0x13;
   std::uint8_t xonChar_ = 0x11;
   std::uint8_t parity_ = kParityNone;
