@@ -1,5 +1,7 @@
 #include "terminal/terminal_loop.h"
 
+#include <poll.h>
+
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -19,6 +21,8 @@ constexpr int kAllTheWay = 1000;
 // Plain mode: after the end of input the host's answer is still shown,
 // until it has been quiet this long.
 constexpr std::chrono::seconds kPlainQuietEnd{1};
+// The longest a flood of output goes undrawn.
+constexpr std::chrono::milliseconds kFrame{20};
 
 }  // namespace
 
@@ -29,6 +33,7 @@ TerminalLoop::Exit TerminalLoop::runTerminal(TermParams& params) {
   Pc& pc = program_.pc;
   SerialPort& port = program_.port;
   std::optional<Clock::time_point> plainEnd;
+  std::optional<Clock::time_point> frameEnd;
   for (;;) {
     if (handleKeys()) {
       leave(params);
@@ -36,9 +41,11 @@ TerminalLoop::Exit TerminalLoop::runTerminal(TermParams& params) {
     }
     // Everything the ring holds, keys in between, then one present (in
     // waitFor): a flood of output is drawn once per batch, not per byte.
+    bool drained = false;
     while (port.waiting() > 0) {
       const std::optional<std::uint8_t> byte = port.receiveByte();
       if (!byte) break;
+      drained = true;
       emulator.processChar(*byte & 0x7F);
       if (!pc.keyboard.empty() && handleKeys()) {
         leave(params);
@@ -46,6 +53,11 @@ TerminalLoop::Exit TerminalLoop::runTerminal(TermParams& params) {
       }
     }
     checkLogFailure();
+    // While the host keeps talking, what comes within one frame is one
+    // batch: the screen is shown once a frame, and at once when it stops.
+    if (drained && !frameEnd) frameEnd = Clock::now() + kFrame;
+    if (drained && moreOutputBefore(*frameEnd)) continue;
+    frameEnd.reset();
     // Bytes that came before the loss are shown first; the loss is told
     // (by the next receive) once the terminal has cleared line 25.
     if (port.lineLost() && port.waiting() == 0) {
@@ -75,6 +87,16 @@ TerminalLoop::Exit TerminalLoop::runTerminal(TermParams& params) {
         return Exit::EndOfInput;
     }
   }
+}
+
+bool TerminalLoop::moreOutputBefore(Clock::time_point frameEnd) const {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(frameEnd - Clock::now()).count();
+  if (left <= 0) return false;
+  pollfd fds[2] = {{program_.port.wakeFd(), POLLIN, 0}, {program_.pc.frontend.inputFd(), POLLIN, 0}};
+  const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+  if (poll(fds, count, static_cast<int>(left)) <= 0) return false;
+  // A key is looked at (and the screen shown) at once.
+  return (fds[0].revents & POLLIN) && !(count == 2 && fds[1].revents);
 }
 
 void TerminalLoop::enter(TermParams& params) {

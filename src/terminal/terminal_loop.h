@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/keyboard.h"
+#include "platform/pc.h"
 #include "platform/video.h"
 #include "terminal/heath19.h"
 #include "terminal/term_params.h"
@@ -52,6 +53,8 @@ class TerminalLoop : public EmulatorHost {
   void leave(TermParams& params);
   // All waiting keys; true when one of them was the escape character.
   bool handleKeys();
+  // Whether the host has more to show before `frameEnd`, with no key typed.
+  bool moreOutputBefore(Clock::time_point frameEnd) const;
   void processKey(const KeyEvent& key);
   void specialKey(std::uint8_t scanCode);
   void typeAll(std::string_view text);
