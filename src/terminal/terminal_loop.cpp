@@ -18,9 +18,9 @@ namespace {
 constexpr std::uint8_t kEsc = 0x1B;
 constexpr int kScreenful = 24;
 constexpr int kAllTheWay = 1000;
-// Plain mode: after the end of input the host's answer is still shown,
-// until it has been quiet this long.
-constexpr std::chrono::seconds kPlainQuietEnd{1};
+// Plain mode: the host's answer to what was typed is shown until it has
+// been quiet this long.
+constexpr std::chrono::seconds kPlainQuiet{1};
 // The longest a flood of output goes undrawn.
 constexpr std::chrono::milliseconds kFrame{20};
 
@@ -30,15 +30,21 @@ TerminalLoop::TerminalLoop(Program& program) : emulator(program.pc.video, *this)
 
 TerminalLoop::Exit TerminalLoop::runTerminal(TermParams& params) {
   enter(params);
+  const Exit exit = loop();
+  // A script types ahead: the host's answer to its last lines is shown
+  // before the escape command acts or the session ends.
+  if (!fullScreen_ && exit != Exit::LineLost) showUntilQuiet();
+  leave(params);
+  if (exit == Exit::LineLost) program_.port.receiveByte();  // tells of the loss, once
+  return exit;
+}
+
+TerminalLoop::Exit TerminalLoop::loop() {
   Pc& pc = program_.pc;
   SerialPort& port = program_.port;
-  std::optional<Clock::time_point> plainEnd;
   std::optional<Clock::time_point> frameEnd;
   for (;;) {
-    if (handleKeys()) {
-      leave(params);
-      return Exit::EscapeChar;
-    }
+    if (handleKeys()) return Exit::EscapeChar;
     // Everything the ring holds, keys in between, then one present (in
     // waitFor): a flood of output is drawn once per batch, not per byte.
     bool drained = false;
@@ -47,10 +53,7 @@ TerminalLoop::Exit TerminalLoop::runTerminal(TermParams& params) {
       if (!byte) break;
       drained = true;
       emulator.processChar(*byte & 0x7F);
-      if (!pc.keyboard.empty() && handleKeys()) {
-        leave(params);
-        return Exit::EscapeChar;
-      }
+      if (!pc.keyboard.empty() && handleKeys()) return Exit::EscapeChar;
     }
     checkLogFailure();
     // While the host keeps talking, what comes within one frame is one
@@ -59,33 +62,26 @@ TerminalLoop::Exit TerminalLoop::runTerminal(TermParams& params) {
     if (drained && moreOutputBefore(*frameEnd)) continue;
     frameEnd.reset();
     // Bytes that came before the loss are shown first; the loss is told
-    // (by the next receive) once the terminal has cleared line 25.
-    if (port.lineLost() && port.waiting() == 0) {
-      leave(params);
-      port.receiveByte();
-      return Exit::LineLost;
+    // once the terminal has cleared line 25.
+    if (port.lineLost() && port.waiting() == 0) return Exit::LineLost;
+    if (pc.keyboard.endOfInput()) return Exit::EndOfInput;
+    if (pc.waitFor(std::nullopt, port.wakeFd()) == WaitResult::Interrupt) program_.onCtrlC();
+  }
+}
+
+void TerminalLoop::showUntilQuiet() {
+  SerialPort& port = program_.port;
+  for (;;) {
+    while (port.waiting() > 0) {
+      const std::optional<std::uint8_t> byte = port.receiveByte();
+      if (!byte) break;
+      emulator.processChar(*byte & 0x7F);
     }
-    // The end of input ends the session; in plain mode once the host's
-    // answer to the last line has been shown.
-    if (pc.keyboard.endOfInput()) {
-      if (fullScreen_) {
-        leave(params);
-        return Exit::EndOfInput;
-      }
-      plainEnd = Clock::now() + kPlainQuietEnd;
-    }
-    switch (pc.waitFor(plainEnd, port.wakeFd())) {
-      case WaitResult::Key:
-      case WaitResult::Ready:
-      case WaitResult::EndOfInput:
-        break;
-      case WaitResult::Interrupt:
-        program_.onCtrlC();
-        break;
-      case WaitResult::Timeout:
-        leave(params);
-        return Exit::EndOfInput;
-    }
+    checkLogFailure();
+    if (port.lineLost()) return;
+    pollfd line{port.wakeFd(), POLLIN, 0};
+    const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(kPlainQuiet).count();
+    if (poll(&line, 1, static_cast<int>(quiet)) <= 0) return;
   }
 }
 
@@ -298,7 +294,33 @@ void TerminalLoop::printerChar(std::uint8_t c) {
 
 void TerminalLoop::bell() { program_.pc.bell(); }
 
-void TerminalLoop::consoleChar(std::uint8_t c) { program_.pc.console.putChar(c); }
+void TerminalLoop::consoleChar(std::uint8_t c) {
+  if (fullScreen_ || plainText_.keep(c)) program_.pc.console.putChar(c);
+}
+
+// ESC and the one character after it, ESC Y and its two coordinates, and
+// ESC [ up to its final character.
+bool TerminalLoop::PlainText::keep(std::uint8_t c) {
+  switch (state) {
+    case State::Text:
+      if (c != kEsc) return true;
+      state = State::AfterEscape;
+      return false;
+    case State::AfterEscape:
+      state = c == '[' ? State::Bracket : c == 'Y' ? State::Address1 : State::Text;
+      return false;
+    case State::Address1:
+      state = State::Address2;
+      return false;
+    case State::Address2:
+      state = State::Text;
+      return false;
+    case State::Bracket:
+      if (c >= 0x40 && c <= 0x7E) state = State::Text;
+      return false;
+  }
+  return true;
+}
 
 void TerminalLoop::checkLogFailure() {
   const std::string failure = program_.sessionLog.takeFailure();

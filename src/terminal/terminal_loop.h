@@ -47,6 +47,9 @@ class TerminalLoop : public EmulatorHost {
 
  private:
   void enter(TermParams& params);
+  Exit loop();
+  // Plain mode: host output until the host has been quiet a while.
+  void showUntilQuiet();
   // The flags as the emulator works with them: in plain mode the host's
   // text goes to the console as it comes, there being no screen to emulate.
   TermParams emulatedParams() const;
@@ -73,7 +76,16 @@ class TerminalLoop : public EmulatorHost {
   // A log or printer failure: its message on line 25, that output stopped.
   void checkLogFailure();
 
+  // Plain mode writes the host's text as lines: its escape sequences are
+  // left out, as a terminal would not show them either.
+  struct PlainText {
+    enum class State { Text, AfterEscape, Address1, Address2, Bracket };
+    State state = State::Text;
+    bool keep(std::uint8_t c);
+  };
+
   Program& program_;
+  PlainText plainText_;
   TermParams* params_ = nullptr;  // while running
   bool fullScreen_ = true;
   // The emulated screen as it was when the terminal last returned.
