@@ -11,6 +11,7 @@
 
 #include "platform/key_table.h"
 #include "support/file_contents.h"
+#include "support/file_size_limit.h"
 #include "support/session.h"
 #include "terminal/mode_line.h"
 
@@ -352,6 +353,25 @@ TEST(Connect, QuitAndResumeLogging) {
   t.run();
   EXPECT_EQ(t.s.pc.video.bells(), 2u);
   EXPECT_EQ(testing::readFile(t.s.dir.path() / "SESSION.LOG"), "one three\x1a");
+}
+
+TEST(Connect, ALogThatFailsIsToldOnLine25AndStops) {
+  Connected t;
+  std::string error;
+  ASSERT_TRUE(t.s.program.sessionLog.open(t.s.pc.disk, 0, *Disk::toFcbName("SESSION.LOG"), error))
+      << error;
+  testing::FileSizeLimit limit(SessionLog::kRecord);  // the second record does not fit
+  std::string line25;
+  t.hostSendsThen(std::string(300, 'a'), [&](const Session& s) {
+    line25 = s.row(24);
+    return line25.starts_with("?");
+  }, keysOf("\x1dr"));  // nothing to resume: the bell
+  t.run();
+  EXPECT_EQ(line25, "?Unable to write log file SESSION.LOG: File too large, logging stopped");
+  EXPECT_EQ(t.s.program.flags.logActive, 0);
+  EXPECT_FALSE(t.s.program.termParams.has(TermParams::kLoggingActive));
+  EXPECT_EQ(t.s.pc.video.bells(), 1u);
+  EXPECT_EQ(testing::readFile(t.s.dir.path() / "SESSION.LOG"), std::string(128, 'a'));
 }
 
 }  // namespace
