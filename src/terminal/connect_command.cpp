@@ -63,10 +63,13 @@ Next escapeCommand(Program& program) {
     const std::uint8_t letter = static_cast<std::uint8_t>((c & 0xDF) | 0x40);
     if (letter == 'C') return Next::Close;
     if (letter == 'S') {
+      // A script has no screen to read at leisure: it is not kept waiting.
+      if (!program.pc.frontend.fullScreen()) {
+        showWithPrompt(program, buildStatusText(program), "");
+        return Next::Resume;
+      }
       showWithPrompt(program, buildStatusText(program), "Type space to continue");
-      // A script has no screen to read at leisure.
-      if (program.pc.frontend.fullScreen() && !waitForSpace(program)) return Next::Close;
-      return Next::Resume;
+      return waitForSpace(program) ? Next::Resume : Next::Close;
     }
     if (letter == 'B') {
       program.port.sendBreak();

@@ -34,7 +34,7 @@ TerminalLoop::Exit TerminalLoop::runTerminal(TermParams& params) {
   // A script types ahead: the host's answer to its last lines is shown
   // before the escape command acts or the session ends.
   if (!fullScreen_ && exit != Exit::LineLost) showUntilQuiet();
-  leave(params);
+  leave();
   if (exit == Exit::LineLost) program_.port.receiveByte();  // tells of the loss, once
   return exit;
 }
@@ -118,15 +118,15 @@ TermParams TerminalLoop::emulatedParams() const {
   return emulated;
 }
 
-void TerminalLoop::leave(TermParams& params) {
+void TerminalLoop::leave() {
   if (fullScreen_) {
     clearStatusLine();
     for (int row = 0; row < emulator.state.screenRows; ++row)
       screenSave_[row] = emulator.readRow(row);
   }
   if (emulator.state.printerEcho) program_.printer.endJob();
+  // The flags were changed in place: they are the caller's from here on.
   params_ = nullptr;
-  (void)params;  // the flags were changed in place
 }
 
 bool TerminalLoop::handleKeys() {

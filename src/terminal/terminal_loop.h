@@ -53,7 +53,7 @@ class TerminalLoop : public EmulatorHost {
   // The flags as the emulator works with them: in plain mode the host's
   // text goes to the console as it comes, there being no screen to emulate.
   TermParams emulatedParams() const;
-  void leave(TermParams& params);
+  void leave();
   // All waiting keys; true when one of them was the escape character.
   bool handleKeys();
   // Whether the host has more to show before `frameEnd`, with no key typed.
