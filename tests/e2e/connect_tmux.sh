@@ -75,9 +75,12 @@ tm send-keys -t main "q"
 wait_for_shell main
 
 # Scroll-back: PgDn looks back a screenful, End comes back. After the
-# clear, lines 1 to 17 have scrolled off the top.
+# clear, lines 1 to 17 have scrolled off the top, above what 101-130 left.
+tm send-keys -t main "seq 101 130" Enter
+wait_row main 22 "130"
 tm send-keys -t main "clear; seq 1 40" Enter
 wait_row main 22 "40"
+wait_row main 23 '$'
 tm send-keys -t main PgDn
 wait_row main 23 "17"
 expect_row main 7 "1"
