@@ -105,6 +105,8 @@ TEST(Connect, EscapeCommands) {
   const std::string esc = "\x1d";
   std::vector<Case> cases = {
       {" ", "x", 0},
+      // S waits for a space; a key before it is not sent.
+      {"Sy ", "x", 0}, {"sy ", "x", 0}, {"\x13y ", "x", 0}, {"3y ", "x", 0},
       // B sends a break (which a socket has no way to show) and resumes.
       {"B", "x", 0}, {"b", "x", 0}, {"\x02", "x", 0}, {"\"", "x", 0},
       {"M", "x", 0}, {"m", "x", 0}, {"\r", "x", 0}, {"-", "x", 0},
