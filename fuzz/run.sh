@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the protocol fuzzers with clang's libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs each for a bounded time on a fresh
-# corpus seeded with a few well-formed inputs. Exits non-zero if any of them
-# reports a crash, a leak, a sanitizer error or a failed invariant.
+# Builds the protocol and terminal fuzzers with clang's libFuzzer,
+# AddressSanitizer and UndefinedBehaviorSanitizer, and runs each for a bounded
+# time on a fresh corpus seeded with a few well-formed inputs. Exits non-zero
+# if any of them reports a crash, a leak, a sanitizer error or a failed
+# invariant.
 #
 #   FUZZ_SECONDS    time each fuzzer runs (default 20)
 #   FUZZ_BUILD_DIR  where binaries, corpora, logs and crash inputs go (default build-fuzz)
@@ -16,7 +17,8 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 out=${FUZZ_BUILD_DIR:-build-fuzz}
 cxx=${FUZZ_CXX:-clang++-14}
-all_targets="packet_parser_fuzzer data_decoder_fuzzer incoming_name_fuzzer record_encoder_fuzzer send_init_fuzzer comnd_fuzzer"
+all_targets="packet_parser_fuzzer data_decoder_fuzzer incoming_name_fuzzer heath19_fuzzer"
+all_targets+=" record_encoder_fuzzer send_init_fuzzer comnd_fuzzer"
 read -r -a targets <<<"${FUZZ_TARGETS:-$all_targets}"
 
 # _GLIBCXX_ASSERTIONS bounds-checks std::array indexing, which AddressSanitizer
@@ -32,6 +34,7 @@ declare -A sources=(
   [packet_parser_fuzzer]="src/protocol/packet_parse.cpp src/protocol/packet_line.cpp src/protocol/packet_frame.cpp src/protocol/block_check.cpp"
   [data_decoder_fuzzer]="src/protocol/codec.cpp src/protocol/packet_text.cpp"
   [incoming_name_fuzzer]="src/protocol/incoming_name.cpp"
+  [heath19_fuzzer]="src/terminal/heath19.cpp src/terminal/line_ring.cpp src/platform/video.cpp"
   [record_encoder_fuzzer]="src/protocol/codec.cpp"
   [send_init_fuzzer]="src/protocol/send_init.cpp"
   [comnd_fuzzer]="program"
@@ -74,6 +77,10 @@ for t in $all_targets; do mkdir -p "$out/seeds/$t"; done
 mkdir -p "$out/logs" "$out/artifacts"
 "$out/make_seeds" "$out/seeds/packet_parser_fuzzer" "$out/seeds/data_decoder_fuzzer" \
   "$out/seeds/incoming_name_fuzzer"
+# The emulator starts from what real programs write, behind a flags byte.
+for stream in tests/terminal/fixtures/*.stream; do
+  { printf '\0'; cat "$stream"; } >"$out/seeds/heath19_fuzzer/$(basename "$stream")"
+done
 # Seeds of the others: a file of text and runs; a default Send-Init block
 # from default settings; a few command lines with help, completion and edits.
 printf '#&~\x5e\x00The quick brown fox\r\n\x00\x00\x00\x00\x00\xff\xfe~~~~~~~~~~~~~~~~~~~~end' \

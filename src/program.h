@@ -28,6 +28,8 @@
 #include "settings/link_params.h"
 #include "terminal/key_definitions.h"
 #include "terminal/session_log.h"
+#include "terminal/term_params.h"
+#include "terminal/terminal_loop.h"
 
 namespace varlin {
 
@@ -79,6 +81,10 @@ class Program {
   // The terminal's key map and session log.
   KeyDefinitions keyDefinitions;
   SessionLog sessionLog;
+  // CONNECT's parameter block and the terminal, screen model and all; both
+  // last from one session to the next.
+  TermParams termParams;
+  TerminalLoop terminal{*this};
   std::uint8_t exitRequested = 0;
 };
 

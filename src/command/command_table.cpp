@@ -12,6 +12,7 @@
 #include "command/take_command.h"
 #include "settings/set_command.h"
 #include "settings/show_commands.h"
+#include "terminal/connect_command.h"
 #include "terminal/key_commands.h"
 #include "terminal/log_commands.h"
 
@@ -65,7 +66,7 @@ CommandRoutine routineFor(CommandId id) {
     case CommandId::Local: return localCommand;
     case CommandId::Show: return showCommand;
     case CommandId::Bye: return byeCommand;
-    case CommandId::Connect: return notAvailable<CommandId::Connect>;
+    case CommandId::Connect: return connectCommand;
     case CommandId::Close: return closeCommand;
     case CommandId::Define: return defineCommand;
     case CommandId::Delete: return deleteCommand;

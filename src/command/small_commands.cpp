@@ -34,11 +34,4 @@ bool showCommand(Program& program) {
   return routineFor(static_cast<CommandId>(*id))(program);
 }
 
-bool notAvailableYet(Program& program, CommandId id) {
-  // Operands are not parsed: the rest of the line is dropped with it.
-  (void)id;
-  program.print("\r\n?This command is not available in this version");
-  program.comnd.abandonCommand();
-}
-
 }  // namespace varlin

@@ -1,6 +1,5 @@
 #pragma once
-// EXIT and QUIT, HELP, LOCAL and SHOW, and the stand-in for commands that
-// this build does not have yet.
+// EXIT and QUIT, HELP, LOCAL and SHOW.
 
 #include "command/command_table.h"
 
@@ -10,12 +9,5 @@ bool exitCommand(Program& program);
 bool helpCommand(Program& program);
 bool localCommand(Program& program);
 bool showCommand(Program& program);
-
-// Says so and changes nothing; confirmed like any command.
-bool notAvailableYet(Program& program, CommandId id);
-template <CommandId Id>
-bool notAvailable(Program& program) {
-  return notAvailableYet(program, Id);
-}
 
 }  // namespace varlin

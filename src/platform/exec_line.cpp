@@ -9,8 +9,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/child_process.h"
+#include "platform/terminal_entry.h"
 #include "platform/tty_speed.h"
 
 namespace varlin {
@@ -48,6 +51,15 @@ std::unique_ptr<ExecLine> ExecLine::start(const std::string& command, std::strin
     error = std::strerror(errno);
     return nullptr;
   }
+  // The size of the terminal screen the program emulates, for full-screen
+  // programs the command runs.
+  const winsize size{24, 80, 0, 0};
+  ioctl(slave.get(), TIOCSWINSZ, &size);
+  // Built before the fork: the child may only make async-signal-safe calls.
+  const std::vector<std::string> environment = execLineEnvironment();
+  std::vector<char*> envp;
+  for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) {
     error = std::strerror(errno);
@@ -64,7 +76,7 @@ std::unique_ptr<ExecLine> ExecLine::start(const std::string& command, std::strin
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     signal(SIGPIPE, SIG_DFL);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    execle("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr), envp.data());
     _exit(127);
   }
   // The command holds the slave now; once it lets go, reads on the master

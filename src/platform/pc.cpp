@@ -26,8 +26,12 @@ void Pc::shutdown(int status) {
 WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, int fd) {
   for (;;) {
     // Scripted input has no descriptor: it is taken as it is asked for.
-    if (keyboard.empty() && frontend.inputFd() < 0 && !keyboard.endOfInput())
+    if (keyboard.empty() && frontend.inputFd() < 0 && !keyboard.endOfInput()) {
       frontend.pumpInput(keyboard);
+      // The end of input is told once, when it is found, even to a caller
+      // that also waits for a descriptor.
+      if (keyboard.endOfInput()) return WaitResult::EndOfInput;
+    }
     if (!keyboard.empty()) return WaitResult::Key;
     frontend.present(video);
 
@@ -86,7 +90,7 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, int fd) {
     if (inputIndex >= 0 && fds[inputIndex].revents) {
       frontend.pumpInput(keyboard);
       if (!keyboard.empty()) return WaitResult::Key;
-      if (keyboard.endOfInput() && fdIndex < 0 && !deadline) return WaitResult::EndOfInput;
+      if (keyboard.endOfInput()) return WaitResult::EndOfInput;
     }
     if (fdIndex >= 0 && fds[fdIndex].revents) return WaitResult::Ready;
   }

@@ -2,6 +2,7 @@
 // A frontend whose keys come from a script given up front, for tests and for
 // a second PC in one process. It draws nothing; the test reads `Video`.
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,11 @@ class ScriptedFrontend : public Frontend {
   void type(std::string_view typed);
   void typeKey(const KeyEvent& key) { script_.push_back(key); }
   // Keys that come only once `ready` says so (asked from the program's own
-  // thread, whenever it looks at the keyboard); the input ends after them.
+  // thread, whenever it looks at an empty keyboard); the input ends after
+  // them. Several such stages come one after another, each asked only once
+  // the keys before it have been taken.
   void typeWhen(std::function<bool()> ready, std::string_view typed);
+  void typeKeysWhen(std::function<bool()> ready, std::vector<KeyEvent> keys);
   // When set, the script's end is the end of input; otherwise waits with a
   // deadline time out as though no key came.
   void setEndsInput(bool ends) { endsInput_ = ends; }
@@ -39,8 +43,11 @@ class ScriptedFrontend : public Frontend {
  private:
   std::vector<KeyEvent> script_;
   size_t next_ = 0;
-  std::function<bool()> laterReady_;
-  std::vector<KeyEvent> later_;
+  struct Stage {
+    std::function<bool()> ready;
+    std::vector<KeyEvent> keys;
+  };
+  std::deque<Stage> later_;
   bool endsInput_ = true;
   std::string console_;
   int presents_ = 0;

@@ -96,11 +96,11 @@ SerialPort::Port* SerialPort::usableLine(int index, Use use) {
     if (use == Use::InStream) return nullptr;
     endLine(index);
   }
-  if (!port.line && !startLine(index, use != Use::Quietly)) return nullptr;
+  if (!port.line && !startLine(index, use)) return nullptr;
   return &port;
 }
 
-bool SerialPort::startLine(int index, bool report) {
+bool SerialPort::startLine(int index, Use use) {
   Port& port = ports_[index];
   std::string error;
   UniqueFd control(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
@@ -110,7 +110,9 @@ bool SerialPort::startLine(int index, bool report) {
   else
     line = opener_(port.spec, error);
   if (!line) {
-    if (report) show_("\r\n?Unable to open " + portName(index) + " line " + port.spec + " (" + error + ")");
+    // At start-up it is a warning: the program starts all the same.
+    show_(std::string(use == Use::Startup ? "\r\n?Warning: Unable" : "\r\n?Unable") + " to open " +
+          portName(index) + " line " + port.spec + " (" + error + ")");
     return false;
   }
   port.line = std::move(line);
@@ -119,6 +121,7 @@ bool SerialPort::startLine(int index, bool report) {
   port.lost = false;
   port.lossReported = false;
   port.lossReason.clear();
+  port.usedByCommand = false;
   port.reader = std::thread([this, index] { readerLoop(index); });
   if (port.pendingSpeed) {
     const unsigned speed = *std::exchange(port.pendingSpeed, std::nullopt);
@@ -220,12 +223,18 @@ bool SerialPort::openPort() {
   }
   // A line found dead here is reported and opened once more. A line opened
   // just now has nothing stale: what it says is for us (a host's banner).
+  // So is what an exec: line's command said before any command used the
+  // line: it was started by the program (at start-up), and its first words,
+  // a shell's prompt, say, answer that.
   bool fresh = false;
   for (int attempt = 0; attempt < 2 && !fresh; ++attempt) {
-    const bool wasOpen = ports_[current_].line && !ports_[current_].lost.load();
+    Port& port = ports_[current_];
+    const bool wasOpen = port.line && !port.lost.load();
+    const bool unheard = wasOpen && !port.usedByCommand && lineKindOf(port.spec) == LineKind::Exec;
     if (!usableLine(current_, Use::Command)) return false;
-    fresh = !wasOpen || discardStaleInput(current_);
+    fresh = !wasOpen || unheard || discardStaleInput(current_);
   }
+  ports_[current_].usedByCommand = true;
   if (!fresh) {
     reportLoss(current_);
     return false;
@@ -234,6 +243,9 @@ bool SerialPort::openPort() {
     std::lock_guard lock(mutex_);
     const PortConfig& config = current();
     flowOn_ = config.flowControl == 1;
+    // A pseudo-terminal holds its command's output back by itself while we
+    // do not read; a stop character would only reach the command as a key.
+    sendsStop_ = flowOn_ && lineKindOf(ports_[current_].spec) != LineKind::Exec;
     xoffChar_ = config.xoffChar;
     xonChar_ = config.xonChar;
     parity_ = config.parity;
@@ -322,11 +334,13 @@ void SerialPort::deliver(int index, std::uint8_t* bytes, std::size_t size) {
   ReceiveRing::Stored stored{};
   bool storedAny = false;
   bool flowOn = false;
+  bool sendsStop = false;
   bool claimed = false;
   {
     std::lock_guard lock(mutex_);
     if (delivering_ != index) return;  // closed while the bytes were read
     flowOn = flowOn_;
+    sendsStop = sendsStop_;
     claimed = claimed_;
     for (std::size_t i = 0; i < size; ++i) {
       const std::uint8_t byte = bytes[i];
@@ -352,7 +366,7 @@ void SerialPort::deliver(int index, std::uint8_t* bytes, std::size_t size) {
   }
   if (resumeCame) resumed_.notify_all();
   if (storedAny && stored.before == 0 && !claimed) signalWake();
-  if (storedAny && flowOn && stored.after > kHighWater && !stopSent_.load()) sendStop(index);
+  if (storedAny && sendsStop && stored.after > kHighWater && !stopSent_.load()) sendStop(index);
 }
 
 // Our stop character goes out whatever the host's own XOFF says: waiting on
@@ -614,9 +628,10 @@ void SerialPort::detectSpeed() {
   // A connection has no speed: it stays unknown, which is no cause for a
   // warning, and nothing is connected just to learn that.
   if (lineKindOf(ports_[0].spec) == LineKind::Tcp) return;
-  // A line that cannot be opened is a UART that does not answer.
-  Port* port = usableLine(0, Use::Quietly);
-  const std::optional<unsigned> speed = port ? port->line->speed() : std::nullopt;
+  // A line that cannot be opened has said why; that is the one warning.
+  Port* port = usableLine(0, Use::Startup);
+  if (!port) return;
+  const std::optional<unsigned> speed = port->line->speed();
   const std::optional<std::uint16_t> index = speed ? speedIndexFor(*speed) : std::nullopt;
   if (!index) {
     show_("\r\n?Warning: Unrecognized baud rate");

@@ -146,13 +146,14 @@ class SerialPort {
     std::string lossReason;       // under mutex_
     bool lossReported = false;
     std::optional<unsigned> pendingSpeed;  // SET BAUD while the line could not be opened
+    bool usedByCommand = false;            // openPort has delivered from this line
   };
-  enum class Use { InStream, Command, Quietly };
+  enum class Use { InStream, Command, Startup };
   enum class WriteOutcome { Sent, Refused, Lost };
 
   std::string portName(int index) const { return index == 0 ? "COM1" : "COM2"; }
   Port* usableLine(int index, Use use);
-  bool startLine(int index, bool report);
+  bool startLine(int index, Use use);
   void endLine(int index);
   void reportLoss(int index);
   void markLost(int index, int error);
@@ -192,6 +193,7 @@ class SerialPort {
   bool readerAside_ = false;
   // The flow settings the handler works with, taken when the port opens.
   bool flowOn_ = false;
+  bool sendsStop_ = false;  // our stop character near the top of the ring
   std::uint8_t xoffChar_ = 0x13;
   std::uint8_t xonChar_ = 0x11;
   std::uint8_t parity_ = kParityNone;

@@ -67,6 +67,13 @@ void Video::scrollUp(int lines, int top, int left, int bottom, int right, std::u
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   if (lines <= 0 || lines > height) lines = height;
+  if (left == 0 && right == kCols - 1) {
+    // Whole rows: one move of the rows that stay, then the blanks.
+    std::copy(cells_.begin() + top + lines, cells_.begin() + bottom + 1, cells_.begin() + top);
+    for (int r = bottom - lines + 1; r <= bottom; ++r) cells_[r].fill(Cell{' ', attr});
+    touch();
+    return;
+  }
   for (int r = top; r <= bottom; ++r) {
     for (int c = left; c <= right; ++c) {
       const int from = r + lines;
@@ -84,6 +91,13 @@ void Video::scrollDown(int lines, int top, int left, int bottom, int right, std:
   if (top > bottom || left > right) return;
   const int height = bottom - top + 1;
   if (lines <= 0 || lines > height) lines = height;
+  if (left == 0 && right == kCols - 1) {
+    std::copy_backward(cells_.begin() + top, cells_.begin() + bottom + 1 - lines,
+                       cells_.begin() + bottom + 1);
+    for (int r = top; r < top + lines; ++r) cells_[r].fill(Cell{' ', attr});
+    touch();
+    return;
+  }
   for (int r = bottom; r >= top; --r) {
     for (int c = left; c <= right; ++c) {
       const int from = r - lines;

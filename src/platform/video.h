@@ -37,6 +37,12 @@ class Video {
   // BIOS "write character and attribute": `count` cells from the cursor on
   // the cursor's row; the cursor does not move.
   void writeCharAttr(std::uint8_t ch, std::uint8_t attr, int count = 1);
+  // One cell written where the caller says, the cursor left alone: the
+  // terminal emulator's path for each character it shows (on the grid).
+  void putCell(int row, int col, Cell cell) {
+    cells_[row][col] = cell;
+    touch();
+  }
   // BIOS "write character": keeps the attributes already in the cells.
   void writeChar(std::uint8_t ch, int count = 1);
   // BIOS teletype output: BEL rings, BS, CR and LF move the cursor, anything

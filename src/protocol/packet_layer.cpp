@@ -26,11 +26,25 @@ void PacketLayer::showDebugLine(int row, std::string_view label, std::span<const
   for (std::uint8_t b : bytes) pc_.console.putChar(b);
 }
 
+void PacketLayer::showSentPacket() {
+  const auto packet = outgoing_.packet();
+  if (!maskSentData_) {
+    showDebugLine(12, "Spack:  ", packet);
+    return;
+  }
+  // MARK, LEN, SEQ and TYPE come before the data.
+  std::array<std::uint8_t, sizeof(outgoing_.bytes)> shown{};
+  std::copy(packet.begin(), packet.end(), shown.begin());
+  const std::size_t end = std::min<std::size_t>(4 + outgoing_.dataSent, packet.size());
+  for (std::size_t i = std::min<std::size_t>(4, end); i < end; ++i) shown[i] = '*';
+  showDebugLine(12, "Spack:  ", std::span(shown).first(packet.size()));
+}
+
 bool PacketLayer::sendPacket(std::uint8_t type) {
   port_.purgeInput();
   framePacket(link_, state_, type, data_, outgoing_);
   if (outgoing_.warnNonAscii) screen_.showLastWarning("Warning - Non Ascii char");
-  if (flags_.debugMode) showDebugLine(12, "Spack:  ", outgoing_.packet());
+  if (flags_.debugMode) showSentPacket();
   // The whole packet goes to the line in one write.
   return port_.sendBytes(outgoing_.wire());
 }

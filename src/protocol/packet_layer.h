@@ -46,6 +46,10 @@ class PacketLayer {
   void decodePacketData();
   void resetTransferCounters();
 
+  // While on, the debug display shows the data of packets sent as "*": they
+  // carry a password.
+  void maskSentData(bool on) { maskSentData_ = on; }
+
   // What SIGINT from outside does while the layer waits (the program's
   // Ctrl-C handling).
   void setOnInterrupt(std::function<void()> handler) { onInterrupt_ = std::move(handler); }
@@ -54,6 +58,7 @@ class PacketLayer {
   bool readCharTimed(std::uint8_t& c);
   bool readPacketLine();
   void showDebugLine(int row, std::string_view label, std::span<const std::uint8_t> bytes);
+  void showSentPacket();
 
   Pc& pc_;
   SerialPort& port_;
@@ -63,6 +68,7 @@ class PacketLayer {
   PacketState& state_;
   PacketData& data_;
   TransferScreen& screen_;
+  bool maskSentData_ = false;
   std::function<void()> onInterrupt_;
   OutgoingPacket outgoing_;
   PacketLineCollector collector_{1, 13};

@@ -172,8 +172,11 @@ bool remoteCommand(Program& program) {
     field = command.field();
   }
 
+  const bool holdsPassword = type == 'G' && letter == 'C' && !text->empty();
   if (exchangeInitInfo(program)) {
+    program.packets.maskSentData(holdsPassword);
     sendServerCommand(program, type, field);
+    program.packets.maskSentData(false);
   } else if (program.packet.state != 'A') {
     program.print(kUnableToExecute);
   }

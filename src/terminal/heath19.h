@@ -13,6 +13,8 @@
 
 namespace varlin {
 
+// Skip: inside ESC [ ?, up to and including the character after its digits
+// and semicolons.
 enum class ParseState : std::uint8_t { Normal, AfterEscape, CursorAddress, Bracket, Skip };
 
 // The screen model; persists between CONNECT sessions.
@@ -25,7 +27,7 @@ struct EmulatorState {
   bool printerEcho = false;
   bool screenSaved = false;
   ParseState parse = ParseState::Normal;
-  int countdown = 0;              // CursorAddress and Skip
+  int countdown = 0;              // CursorAddress: coordinate bytes still to come
   std::uint8_t parameter = 0;     // Bracket
   std::uint8_t addressRow = 0;    // CursorAddress: the row byte once read
   int screenColumns = 80;
@@ -53,10 +55,12 @@ class Heath19 {
  public:
   Heath19(Video& video, EmulatorHost& host) : video_(video), host_(host) {}
 
-  // Session start: geometry from `params`, insert mode off; without a saved
-  // screen the attribute and parse state are reset and the cursor taken from
-  // Video's cursor, clamped to the emulated screen.
+  // Session start: geometry from `params`, insert mode and printer echo off;
+  // without a saved screen the attribute and parse state are reset and the
+  // cursor taken from Video's cursor, clamped to the emulated screen.
   void beginSession(const TermParams& params);
+  // New flags (logging suspended or resumed, say) without starting a session.
+  void setParams(const TermParams& params) { params_ = params; }
   // Displays one character (the host's, already 7 bits, or an echoed key).
   // Reads heathMode, loggingActive and showControls from the params given to
   // beginSession.
@@ -68,6 +72,15 @@ class Heath19 {
   // Row 0 onto linesAbove, then the emulated rows up one, bottom blanked.
   void scrollUpWithCapture();
   void eraseToEndOfLine();
+  // The rows from `row` to the last move down (insert) or up (delete) by
+  // `count`, the rows opened blanked with the attribute; a count of 0 or one
+  // past the bottom blanks them all. The cursor does not move.
+  void insertLines(int row, int count);
+  void deleteLines(int row, int count);
+  // Whole emulated rows, as the rings keep them; a row outside 0..lastRow
+  // reads as the nearest one and is not written.
+  const LineRing::Line& readRow(int row) const;
+  void writeRow(int row, const LineRing::Line& cells);
   // Puts Video's cursor where the emulator's is (after drawing elsewhere).
   void showCursor();
 
@@ -76,6 +89,16 @@ class Heath19 {
   LineRing linesBelow;
 
  private:
+  void controlChar(std::uint8_t c);
+  void escapeLetter(std::uint8_t c);
+  void bracketChar(std::uint8_t c);
+  void writeAtCursor(std::uint8_t c);
+  void advance();
+  void moveTo(int row, int col);
+  void eraseToEndOfScreen();
+  void reverseIndex();
+  void deleteChar();
+
   Video& video_;
   EmulatorHost& host_;
   TermParams params_;

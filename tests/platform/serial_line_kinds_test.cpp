@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "platform/serial_port.h"
@@ -44,6 +46,44 @@ TEST_F(LineKindsTest, ExecLineRunsAt9600) {
   portOn("exec:cat")->detectSpeed();
   EXPECT_EQ(configs[0].baudIndex, 13);
   EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(LineKindsTest, ExecCommandsFirstWordsWaitForTheFirstCommand) {
+  configs[0].flowControl = 0;
+  auto port = portOn("exec:stty size; exec cat");
+  port->detectSpeed();  // start-up starts the command
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(port->openPort());
+  EXPECT_EQ(receive(*port, 6), (Bytes{'2', '4', ' ', '8', '0', '\n'}))
+      << "the emulated screen's size, said before any command opened the port";
+
+  // Later, what comes while no command has the port open is stale.
+  port->closePort();
+  ASSERT_TRUE(port->sendByte('x'));  // cat's echo arrives while closed
+  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(port->openPort());
+  EXPECT_TRUE(receive(*port, 1).empty());
+}
+
+TEST_F(LineKindsTest, ExecLineHoldsItsCommandBackWithoutAStopCharacter) {
+  char dir[] = "/tmp/varlin-exec-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string heard = std::string(dir) + "/heard";
+  // The command floods us, then writes down what it read before our line end.
+  auto port = portOn("exec:(yes | head -c 20000) & IFS= read -r line; printf %s \"$line\" > " + heard);
+  ASSERT_EQ(configs[0].flowControl, 1);
+  ASSERT_TRUE(port->openPort());
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(port->waiting(), ReceiveRing::kSize) << "the ring filled up";
+  EXPECT_EQ(receive(*port, 20000).size(), 20000u) << "nothing was lost";
+  EXPECT_FALSE(port->stopSent());
+  ASSERT_TRUE(port->sendByte('\n'));
+  for (int i = 0; i < 100 && !std::filesystem::exists(heard); ++i) std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(50ms);
+  std::ifstream in(heard);
+  std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(line, "") << "the command was sent something besides its line end";
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(LineKindsTest, ExecCommandIsEndedWithThePort) {

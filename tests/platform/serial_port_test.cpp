@@ -546,11 +546,17 @@ TEST_F(SerialPortTest, DetectSpeedMapsTheLineSpeedToTheTable) {
   EXPECT_EQ(configs[1].baudIndex, kBaudUnknown) << "COM2 stays unknown";
 }
 
-TEST_F(SerialPortTest, DetectSpeedOnAnUnopenableLineOnlyWarns) {
+TEST_F(SerialPortTest, DetectSpeedOnAnUnopenableLineNamesTheLineAndTheReasonOnce) {
   failOpen = true;
   port->detectSpeed();
   EXPECT_EQ(configs[0].baudIndex, kBaudUnknown);
-  EXPECT_EQ(messages, std::vector<std::string>{"\r\n?Warning: Unrecognized baud rate"});
+  EXPECT_EQ(messages, std::vector<std::string>{
+                          "\r\n?Warning: Unable to open COM1 line scripted:1 (No such device)"});
+  // A command that needs the line later says so again, as a failure of its own.
+  messages.clear();
+  EXPECT_FALSE(port->openPort());
+  EXPECT_EQ(messages,
+            std::vector<std::string>{"\r\n?Unable to open COM1 line scripted:1 (No such device)"});
 }
 
 TEST_F(SerialPortTest, TcpLineSpeedIsKeptWithoutConnecting) {

@@ -103,6 +103,23 @@ TEST(ClientCommands, RemoteSendsItsCommandAndShowsTheReply) {
   }
 }
 
+// The debug display shows every packet sent, but not the one that carries
+// the password.
+TEST(ClientCommands, DebugDisplayHidesThePassword) {
+  ProgramWithPeer client(std::string(kTimers) + "set debug on\rremote cwd tmp\rabc\r");
+  ASSERT_TRUE(client.peer.read());
+  client.peer.send('Y', 0, kDefaultInitParams);
+  const auto command = client.peer.read();
+  ASSERT_TRUE(command);
+  EXPECT_EQ(command->data, "C##tmp##abc");
+  client.peer.send('Y', 0, "");
+  EXPECT_TRUE(client.endsByItself(std::chrono::seconds(10)));
+  const std::string& console = client.session.console();
+  EXPECT_NE(console.find("Spack:  "), std::string::npos);
+  EXPECT_NE(console.find("***********"), std::string::npos) << "the command's data was not masked";
+  EXPECT_EQ(console.find("abc"), std::string::npos) << "the password was shown";
+}
+
 TEST(ClientCommands, CwdWithoutADirectoryAsksForNoPassword) {
   ProgramWithPeer client(std::string(kTimers) + "remote cwd\r");
   ASSERT_TRUE(client.peer.read());

@@ -1,0 +1,30 @@
+#pragma once
+// The terminal type an exec: line's command is given: the program's own
+// terminfo entry, installed next to the binary (build tree) or under the
+// prefix it was installed to, so that full-screen programs on a local shell
+// drive the emulator correctly without any set-up by the user.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varlin {
+
+inline constexpr const char* kTerminalEntryName = "varlin-h19";
+
+// The terminfo directory holding the entry for a binary in `binaryDir`:
+// `binaryDir`/terminfo, else `binaryDir`/../share/terminfo; nothing when
+// neither holds it.
+std::optional<std::string> terminfoDirFor(const std::string& binaryDir);
+
+// `environment` ("NAME=value" strings) as the child should have it: TERM
+// set to the entry and TERMINFO_DIRS naming `terminfoDir` first, then the
+// inherited directories, then the system's default. Unchanged without a
+// directory, so the child keeps the user's TERM.
+std::vector<std::string> childEnvironment(std::vector<std::string> environment,
+                                          const std::optional<std::string>& terminfoDir);
+
+// The two above for this process (its binary found through /proc/self/exe).
+std::vector<std::string> execLineEnvironment();
+
+}  // namespace varlin

@@ -1,0 +1,333 @@
+#include "terminal/terminal_loop.h"
+
+#include <poll.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+
+#include "platform/key_table.h"
+#include "platform/screen_ops.h"
+#include "program.h"
+#include "terminal/key_definitions.h"
+#include "terminal/mode_line.h"
+
+namespace varlin {
+namespace {
+
+constexpr std::uint8_t kEsc = 0x1B;
+constexpr int kScreenful = 24;
+constexpr int kAllTheWay = 1000;
+// Plain mode: the host's answer to what was typed is shown until it has
+// been quiet this long.
+constexpr std::chrono::seconds kPlainQuiet{1};
+// The longest a flood of output goes undrawn.
+constexpr std::chrono::milliseconds kFrame{20};
+
+}  // namespace
+
+TerminalLoop::TerminalLoop(Program& program) : emulator(program.pc.video, *this), program_(program) {}
+
+TerminalLoop::Exit TerminalLoop::runTerminal(TermParams& params) {
+  enter(params);
+  const Exit exit = loop();
+  // A script types ahead: the host's answer to its last lines is shown
+  // before the escape command acts or the session ends.
+  if (!fullScreen_ && exit != Exit::LineLost) showUntilQuiet();
+  leave();
+  if (exit == Exit::LineLost) program_.port.receiveByte();  // tells of the loss, once
+  return exit;
+}
+
+TerminalLoop::Exit TerminalLoop::loop() {
+  Pc& pc = program_.pc;
+  SerialPort& port = program_.port;
+  std::optional<Clock::time_point> frameEnd;
+  for (;;) {
+    if (handleKeys()) return Exit::EscapeChar;
+    // Everything the ring holds, keys in between, then one present (in
+    // waitFor): a flood of output is drawn once per batch, not per byte.
+    bool drained = false;
+    while (port.waiting() > 0) {
+      const std::optional<std::uint8_t> byte = port.receiveByte();
+      if (!byte) break;
+      drained = true;
+      emulator.processChar(*byte & 0x7F);
+      if (!pc.keyboard.empty() && handleKeys()) return Exit::EscapeChar;
+    }
+    checkLogFailure();
+    // While the host keeps talking, what comes within one frame is one
+    // batch: the screen is shown once a frame, and at once when it stops.
+    if (drained && !frameEnd) frameEnd = Clock::now() + kFrame;
+    if (drained && moreOutputBefore(*frameEnd)) continue;
+    frameEnd.reset();
+    // Bytes that came before the loss are shown first; the loss is told
+    // once the terminal has cleared line 25.
+    if (port.lineLost() && port.waiting() == 0) return Exit::LineLost;
+    if (pc.keyboard.endOfInput()) return Exit::EndOfInput;
+    if (pc.waitFor(std::nullopt, port.wakeFd()) == WaitResult::Interrupt) program_.onCtrlC();
+  }
+}
+
+void TerminalLoop::showUntilQuiet() {
+  SerialPort& port = program_.port;
+  for (;;) {
+    while (port.waiting() > 0) {
+      const std::optional<std::uint8_t> byte = port.receiveByte();
+      if (!byte) break;
+      emulator.processChar(*byte & 0x7F);
+    }
+    checkLogFailure();
+    if (port.lineLost()) return;
+    pollfd line{port.wakeFd(), POLLIN, 0};
+    const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(kPlainQuiet).count();
+    if (poll(&line, 1, static_cast<int>(quiet)) <= 0) return;
+  }
+}
+
+bool TerminalLoop::moreOutputBefore(Clock::time_point frameEnd) const {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(frameEnd - Clock::now()).count();
+  if (left <= 0) return false;
+  pollfd fds[2] = {{program_.port.wakeFd(), POLLIN, 0}, {program_.pc.frontend.inputFd(), POLLIN, 0}};
+  const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
+  if (poll(fds, count, static_cast<int>(left)) <= 0) return false;
+  // A key is looked at (and the screen shown) at once.
+  return (fds[0].revents & POLLIN) && !(count == 2 && fds[1].revents);
+}
+
+void TerminalLoop::enter(TermParams& params) {
+  params_ = &params;
+  fullScreen_ = program_.pc.frontend.fullScreen();
+  EmulatorState& state = emulator.state;
+  if (lastPort_ != params.port) state.screenSaved = false;
+  lastPort_ = params.port;
+  emulator.beginSession(emulatedParams());
+  if (!fullScreen_) return;
+  if (state.screenSaved) {
+    for (int row = 0; row < state.screenRows; ++row) emulator.writeRow(row, screenSave_[row]);
+  }
+  state.screenSaved = true;
+  clearStatusLine();
+  if (!params.has(TermParams::kModeLineOff)) drawModeLine();
+  emulator.showCursor();
+}
+
+TermParams TerminalLoop::emulatedParams() const {
+  TermParams emulated = *params_;
+  if (!fullScreen_) emulated.set(TermParams::kHeathMode, false);
+  return emulated;
+}
+
+void TerminalLoop::leave() {
+  if (fullScreen_) {
+    clearStatusLine();
+    for (int row = 0; row < emulator.state.screenRows; ++row)
+      screenSave_[row] = emulator.readRow(row);
+  }
+  if (emulator.state.printerEcho) program_.printer.endJob();
+  // The flags were changed in place: they are the caller's from here on.
+  params_ = nullptr;
+}
+
+bool TerminalLoop::handleKeys() {
+  while (const std::optional<KeyEvent> key = program_.pc.keyboard.pop()) {
+    if (key->charCode == params_->escapeChar) return true;
+    processKey(*key);
+  }
+  return false;
+}
+
+void TerminalLoop::processKey(const KeyEvent& key) {
+  // The keypad + is the terminal's own: never sent, whatever it is defined as.
+  if (key.scanCode == scan::kKeypadPlus) {
+    toggleModeLine();
+    return;
+  }
+  const KeyDefinitions& definitions = program_.keyDefinitions;
+  if (params_->has(TermParams::kKeyMapOn) && definitions.count() > 0) {
+    if (const auto definition = definitions.find(keyCodeOf(key))) {
+      for (const std::uint8_t c : *definition) typeChar(c);
+      return;
+    }
+  }
+  if (key.charCode != 0) {
+    typeChar(key.charCode);
+    return;
+  }
+  specialKey(key.scanCode);
+}
+
+// The keys that yield no character; those not listed send a NUL.
+void TerminalLoop::specialKey(std::uint8_t scanCode) {
+  switch (scanCode) {
+    case scan::kCtrlBreak:
+      program_.port.sendBreak();
+      return;
+    case scan::kCtrlPrtSc:
+      togglePrinterEcho();
+      return;
+    // PgDn looks back and PgUp forward, as the keys were laid out here.
+    case scan::kPgDn:
+      for (int i = 0; i < kScreenful && lookBackOneLine(); ++i) {
+      }
+      return;
+    case scan::kPgUp:
+      for (int i = 0; i < kScreenful && lookForwardOneLine(); ++i) {
+      }
+      return;
+    case scan::kEnd:
+      for (int i = 0; i < kAllTheWay && lookForwardOneLine(); ++i) {
+      }
+      return;
+    case scan::kHome:
+      for (int i = 0; i < kAllTheWay && lookBackOneLine(); ++i) {
+      }
+      return;
+    case scan::kCtrlPgUp:
+      if (!lookForwardOneLine()) bell();
+      return;
+    case scan::kCtrlPgDn:
+      if (!lookBackOneLine()) bell();
+      return;
+    case scan::kUp:
+      typeAll("\x1b" "A");
+      return;
+    case scan::kDown:
+      typeAll("\x1b" "B");
+      return;
+    case scan::kRight:
+      typeAll("\x1b" "C");
+      return;
+    case scan::kLeft:
+      typeAll("\x1b" "D");
+      return;
+    default:
+      typeChar(0x00);
+      return;
+  }
+}
+
+void TerminalLoop::typeAll(std::string_view text) {
+  for (const char c : text) typeChar(static_cast<std::uint8_t>(c));
+}
+
+void TerminalLoop::typeChar(std::uint8_t c) {
+  if (params_ && params_->has(TermParams::kLocalEcho)) emulator.processChar(c);
+  program_.port.sendByte(c);
+}
+
+bool TerminalLoop::lookBackOneLine() {
+  LineRing::Line top;
+  if (!emulator.linesAbove.pop(top)) return false;
+  emulator.linesBelow.push(emulator.readRow(emulator.state.lastRow));
+  emulator.insertLines(0, 1);
+  emulator.writeRow(0, top);
+  return true;
+}
+
+bool TerminalLoop::lookForwardOneLine() {
+  LineRing::Line bottom;
+  if (!emulator.linesBelow.pop(bottom)) return false;
+  emulator.linesAbove.push(emulator.readRow(0));
+  emulator.deleteLines(0, 1);
+  emulator.writeRow(emulator.state.lastRow, bottom);
+  return true;
+}
+
+void TerminalLoop::clearStatusLine() {
+  Video& video = program_.pc.video;
+  video.scrollUp(0, kStatusRow, 0, kStatusRow, Video::kCols - 1, kAttrNormal);
+}
+
+void TerminalLoop::showOnStatusLine(std::string_view text) {
+  if (!fullScreen_) {
+    program_.print("\r\n" + std::string(text) + "\r\n");
+    return;
+  }
+  Video& video = program_.pc.video;
+  video.scrollUp(0, kStatusRow, 0, kStatusRow, emulator.state.lastColumn, kAttrReverse);
+  video.setCursor(kStatusRow, 0);
+  for (const char c : text.substr(0, emulator.state.screenColumns))
+    video.teletype(static_cast<std::uint8_t>(c));
+  emulator.showCursor();
+}
+
+std::string TerminalLoop::modeLineText() const { return modeLine(*params_); }
+
+void TerminalLoop::toggleModeLine() {
+  if (!fullScreen_) return;
+  if (params_->has(TermParams::kModeLineOff)) {
+    drawModeLine();
+    params_->set(TermParams::kModeLineOff, false);
+  } else {
+    clearStatusLine();
+    params_->set(TermParams::kModeLineOff, true);
+  }
+  emulator.showCursor();
+}
+
+void TerminalLoop::togglePrinterEcho() {
+  EmulatorState& state = emulator.state;
+  state.printerEcho = !state.printerEcho;
+  if (!state.printerEcho) program_.printer.endJob();
+  params_->set(TermParams::kModeLineOff, false);
+  showOnStatusLine(state.printerEcho ? "Printer: on" : "Printer: off");
+}
+
+void TerminalLoop::logChar(std::uint8_t c) {
+  // Logging stops at once when the log fails, before its message is shown.
+  if (params_ && params_->has(TermParams::kLoggingActive) && program_.sessionLog.isOpen())
+    program_.sessionLog.logChar(c);
+}
+
+void TerminalLoop::printerChar(std::uint8_t c) {
+  Printer& printer = program_.printer;
+  const int error = printer.write({&c, 1});
+  if (error == 0) return;
+  // A printer that cannot take the echo is said once; the echo stops.
+  emulator.state.printerEcho = false;
+  showOnStatusLine(!printer.isOpen() && !printer.openError().empty()
+                       ? printer.openError()
+                       : "?Unable to write to printer " + printer.target() + ": " +
+                             std::strerror(error));
+}
+
+void TerminalLoop::bell() { program_.pc.bell(); }
+
+void TerminalLoop::consoleChar(std::uint8_t c) {
+  if (fullScreen_ || plainText_.keep(c)) program_.pc.console.putChar(c);
+}
+
+// ESC and the one character after it, ESC Y and its two coordinates, and
+// ESC [ up to its final character.
+bool TerminalLoop::PlainText::keep(std::uint8_t c) {
+  switch (state) {
+    case State::Text:
+      if (c != kEsc) return true;
+      state = State::AfterEscape;
+      return false;
+    case State::AfterEscape:
+      state = c == '[' ? State::Bracket : c == 'Y' ? State::Address1 : State::Text;
+      return false;
+    case State::Address1:
+      state = State::Address2;
+      return false;
+    case State::Address2:
+      state = State::Text;
+      return false;
+    case State::Bracket:
+      if (c >= 0x40 && c <= 0x7E) state = State::Text;
+      return false;
+  }
+  return true;
+}
+
+void TerminalLoop::checkLogFailure() {
+  const std::string failure = program_.sessionLog.takeFailure();
+  if (failure.empty()) return;
+  params_->set(TermParams::kLoggingActive, false);
+  emulator.setParams(emulatedParams());
+  showOnStatusLine(failure);
+}
+
+}  // namespace varlin

@@ -1,0 +1,96 @@
+#pragma once
+// The terminal: moves the host's bytes through the Heath-19 emulator onto the
+// screen and the user's keys to the host until the escape character is
+// typed. Keys are translated on the way (key definitions, the arrow keys'
+// Heath-19 sequences, the keys that act locally), the mode line is kept on
+// line 25, and the screen is saved on the way out so that the next session
+// on the same port, or the return from an escape command, puts it back.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "platform/keyboard.h"
+#include "platform/pc.h"
+#include "platform/video.h"
+#include "terminal/heath19.h"
+#include "terminal/term_params.h"
+
+namespace varlin {
+
+class Program;
+
+class TerminalLoop : public EmulatorHost {
+ public:
+  explicit TerminalLoop(Program& program);
+
+  enum class Exit {
+    EscapeChar,  // the escape character was typed
+    EndOfInput,  // no key will ever come again
+    LineLost,    // the line to the host went (reported once)
+  };
+  // runTerminal: until the escape character, with the flags written back
+  // into `params` on the way out.
+  Exit runTerminal(TermParams& params);
+
+  // A character for the host, echoed first when local echo is on.
+  void typeChar(std::uint8_t c) override;
+
+  // What the emulator hands back.
+  void logChar(std::uint8_t c) override;
+  void printerChar(std::uint8_t c) override;
+  void bell() override;
+  void consoleChar(std::uint8_t c) override;
+
+  Heath19 emulator;
+
+ private:
+  void enter(TermParams& params);
+  Exit loop();
+  // Plain mode: host output until the host has been quiet a while.
+  void showUntilQuiet();
+  // The flags as the emulator works with them: in plain mode the host's
+  // text goes to the console as it comes, there being no screen to emulate.
+  TermParams emulatedParams() const;
+  void leave();
+  // All waiting keys; true when one of them was the escape character.
+  bool handleKeys();
+  // Whether the host has more to show before `frameEnd`, with no key typed.
+  bool moreOutputBefore(Clock::time_point frameEnd) const;
+  void processKey(const KeyEvent& key);
+  void specialKey(std::uint8_t scanCode);
+  void typeAll(std::string_view text);
+
+  // One line of scroll-back each way; false when there was nothing to move.
+  bool lookBackOneLine();
+  bool lookForwardOneLine();
+
+  void clearStatusLine();
+  // Line 25 in reverse video with the text on it, the cursor put back.
+  void showOnStatusLine(std::string_view text);
+  void drawModeLine() { showOnStatusLine(modeLineText()); }
+  std::string modeLineText() const;
+  void toggleModeLine();
+  void togglePrinterEcho();
+  // A log or printer failure: its message on line 25, that output stopped.
+  void checkLogFailure();
+
+  // Plain mode writes the host's text as lines: its escape sequences are
+  // left out, as a terminal would not show them either.
+  struct PlainText {
+    enum class State { Text, AfterEscape, Address1, Address2, Bracket };
+    State state = State::Text;
+    bool keep(std::uint8_t c);
+  };
+
+  Program& program_;
+  PlainText plainText_;
+  TermParams* params_ = nullptr;  // while running
+  bool fullScreen_ = true;
+  // The emulated screen as it was when the terminal last returned.
+  std::array<Video::Row, 24> screenSave_{};
+  std::optional<std::uint8_t> lastPort_;
+};
+
+}  // namespace varlin
