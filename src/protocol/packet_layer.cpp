@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/screen_ops.h"
+#include "protocol/long_packets.h"
 #include "protocol/packet_parse.h"
 #include "protocol/packet_text.h"
 #include "protocol/packet_wait.h"
@@ -88,7 +89,7 @@ bool PacketLayer::readCharTimed(std::uint8_t& c) {
 
 bool PacketLayer::readPacketLine() {
   const std::uint8_t before = transfer_.interruptRequest;
-  collector_ = PacketLineCollector(link_.recvSoh, link_.recvEol);
+  collector_ = PacketLineCollector(link_.recvSoh, link_.recvEol, packetLineLimit(link_));
   bool ok = true;
   std::uint8_t c = 0;
   for (;;) {

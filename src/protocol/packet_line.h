@@ -6,7 +6,8 @@
 // debug display (step 5) and the interrupt tests (steps 6, 7 and
 // judgeLineEnd) stay with the caller.
 //
-// The 97-character limit counts from the first MARK of the line. Characters
+// The limit (97 characters, more while long packets are in use) counts from
+// the first MARK of the line. Characters
 // before it can never take part in a packet, so they are counted but not
 // kept; pad characters the other side sends ahead of a full-length packet
 // therefore never push it over the limit.
@@ -23,7 +24,9 @@ class PacketLineCollector {
  public:
   enum class Fed : std::uint8_t { Pending, LineComplete };
 
-  PacketLineCollector(std::uint8_t recvSoh, std::uint8_t recvEol) : soh_(recvSoh), eol_(recvEol) {}
+  // `limit`: the characters kept from the MARK through the end of line.
+  PacketLineCollector(std::uint8_t recvSoh, std::uint8_t recvEol, std::size_t limit = kMaxPacketChars)
+      : soh_(recvSoh), eol_(recvEol), limit_(limit < kMaxLongPacketChars ? limit : kMaxLongPacketChars) {}
 
   // Starts an empty line.
   void reset() {
@@ -42,8 +45,9 @@ class PacketLineCollector {
  private:
   std::uint8_t soh_;
   std::uint8_t eol_;
-  std::array<std::uint8_t, kMaxPacketChars> buf_{};
-  std::uint8_t length_ = 0;
+  std::size_t limit_;
+  std::array<std::uint8_t, kMaxLongPacketChars> buf_{};
+  std::size_t length_ = 0;
   std::uint32_t skipped_ = 0;
 };
 
