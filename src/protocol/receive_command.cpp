@@ -109,6 +109,7 @@ void ReceiveMachine::acceptSendInit() {
     return;
   }
   p_.link.blockCheckType = state_.savedCheckType;
+  if (transferExtensionOn(p_.link)) p_.screen.showLongPackets(p_.link.longPacketsInUse);
   state_.state = 'F';
 }
 

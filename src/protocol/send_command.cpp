@@ -106,6 +106,7 @@ void SendMachine::stepInit() {
       ++state_.packetCount;
       applyInitParams(std::span(p_.packetData).first(state_.pktDataLen), p_.link, state_);
       updateMaxDataLen(p_.link, state_);
+      if (transferExtensionOn(p_.link)) p_.screen.showLongPackets(p_.link.longPacketsInUse);
       state_.oldTries = state_.tries;
       state_.tries = 0;
       state_.state = p_.sender.openForSending() ? 'F' : 'A';

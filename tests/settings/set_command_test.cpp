@@ -153,7 +153,9 @@ TEST(SetCommand, TransferTakesNoAbbreviationThatWorkedBefore) {
       std::size_t before = 0;
       for (const Keyword& other : entries)
         if (other.name != "TRANSFER" && other.name.starts_with(prefix)) ++before;
-      if (before == 1) EXPECT_FALSE(std::string("TRANSFER").starts_with(prefix)) << prefix;
+      if (before == 1) {
+        EXPECT_FALSE(std::string("TRANSFER").starts_with(prefix)) << prefix;
+      }
     }
   }
 }
