@@ -13,10 +13,16 @@
 
 namespace varlin {
 
+// Settled in the last exchange and still offered: SET TRANSFER
+// LONG-PACKETS 0 since then ends them at once.
+constexpr bool longPacketsInUse(const LinkParams& link) {
+  return link.longPacketsInUse != 0 && link.longPacketsSetting != 0;
+}
+
 // The largest X to send now: 0 while long packets are not in use. Taken
 // afresh for every packet, as a verified NAK can change the check.
 constexpr std::size_t longXLimit(const LinkParams& link) {
-  if (link.longPacketsInUse == 0) return 0;
+  if (!longPacketsInUse(link)) return 0;
   const std::size_t agreed = std::min<std::size_t>(link.longPacketsInUse, kMaxLongX);
   return checkLengthOf(link.blockCheckType) == 1 ? std::min(agreed, kMaxLongXUnderSum) : agreed;
 }
@@ -35,8 +41,8 @@ constexpr std::size_t longFieldRoom(std::size_t x, const LinkParams& link) {
 
 // The reader's limit from the MARK through the end of line.
 constexpr std::size_t packetLineLimit(const LinkParams& link) {
-  if (link.longPacketsInUse == 0) return kMaxPacketChars;
-  return kLongHeaderChars + std::min<std::size_t>(link.longPacketsSetting, kMaxLongX) + 1;
+  if (!longPacketsInUse(link)) return kMaxPacketChars;
+  return std::max(kMaxPacketChars, kLongHeaderChars + std::min<std::size_t>(link.longPacketsSetting, kMaxLongX) + 1);
 }
 
 }  // namespace varlin

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/block_check.h"
+#include "protocol/long_packets.h"
 #include "protocol/wire.h"
 
 namespace varlin {
@@ -82,7 +83,7 @@ Outcome parseFromLen(LineReader& in, const LinkParams& link, PacketState& state,
     k = n - 2;
   }
   unsigned dataLength = 0;
-  if (n == 0 && link.longPacketsInUse != 0) {
+  if (n == 0 && longPacketsInUse(link)) {
     // A long packet: S, I and N never are, and its header has a check of its own.
     if (type == 'S' || type == 'I' || type == 'N') return Outcome::Bad;
     if (Outcome o = take(); o != Outcome::Good) return o;

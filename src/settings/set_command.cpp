@@ -115,7 +115,10 @@ void setTransferParameter(Program& program) {
     program.print(kLongError);
     return;
   }
+  // What an earlier exchange settled no longer holds.
   program.link.longPacketsSetting = length;
+  program.link.longPacketsInUse = 0;
+  program.link.transferSettled = 0;
 }
 
 void setDefaultDisk(Program& program) {

@@ -4,6 +4,7 @@
 
 #include "bytes.h"
 #include "protocol/block_check.h"
+#include "protocol/long_packets.h"
 #include "protocol/packet_frame.h"
 
 namespace varlin {
@@ -232,6 +233,21 @@ TEST_F(Parsing, LongPacketsThatAreRefused) {
     EXPECT_FALSE(parse(c.line));
   }
   EXPECT_EQ(parse(longPacket(1, 'D', std::string(1997, 'c'), 3)), 'D');  // X = 2000
+}
+
+// SET TRANSFER LONG-PACKETS 0 after an exchange that settled them: the
+// line limit, the parser and the framing are back to normal packets at once.
+TEST_F(Parsing, LongPacketsEndWhenTurnedOff) {
+  link.blockCheckType = 3;
+  link.longPacketsInUse = 9024;
+  link.longPacketsSetting = 0;
+  EXPECT_EQ(packetLineLimit(link), kMaxPacketChars);
+  EXPECT_FALSE(parse(longPacket(1, 'D', std::string(500, 'd'), 3)));
+  EXPECT_EQ(parse(packet(1, 'D', std::string(89, 'd'), 3)), 'D');
+  state.pktDataLen = 500;
+  OutgoingPacket out;
+  framePacket(link, state, 'D', data, out);
+  EXPECT_EQ(out.packetLength, kMaxPacketChars);
 }
 
 // Frame and parse agree: a Data field that a normal packet cannot hold

@@ -137,6 +137,15 @@ TEST(SetCommand, TransferLongPackets) {
       {"set transfer long-packets", "?Not confirmed", nullptr},
       {"set transfer window 4", "?Invalid command", nullptr},
   });
+  // A new value ends what an earlier exchange settled.
+  Session settled("set transfer long-packets 0\r");
+  settled.program.link.longPacketsSetting = 9024;
+  settled.program.link.longPacketsInUse = 9024;
+  settled.program.link.transferSettled = 1;
+  settled.program.run();
+  EXPECT_EQ(settled.program.link.longPacketsInUse, 0);
+  EXPECT_EQ(settled.program.link.transferSettled, 0);
+
   Session s("set transfer long-packets ?\r");
   s.program.run();
   EXPECT_NE(s.console().find("0 for off, or decimal number between 95 and 9024"), std::string::npos);
