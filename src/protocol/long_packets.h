@@ -32,6 +32,11 @@ constexpr std::size_t normalX(const LinkParams& link) {
   return std::min<std::size_t>(link.sendPacketLen, kMaxLenField) - 2;
 }
 
+// True when a field of `length` characters goes as a long packet.
+constexpr bool isLongField(std::size_t length, const LinkParams& link) {
+  return longXLimit(link) != 0 && length + checkLengthOf(link.blockCheckType) > normalX(link);
+}
+
 // The encoder's room for a field of at most `x` characters with its check:
 // one byte encodes to at most five characters, so the room leaves four.
 constexpr std::size_t longFieldRoom(std::size_t x, const LinkParams& link) {

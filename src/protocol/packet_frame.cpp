@@ -12,8 +12,8 @@ void framePacket(const LinkParams& link, PacketState& state, std::uint8_t type, 
   const std::uint8_t checkLength = checkLengthOf(link.blockCheckType);
   const std::size_t room = kMaxLenField - 2 - checkLength;
   // Only Data that a packet of the settled length cannot hold goes long.
-  const std::size_t longLimit = type == 'D' ? longXLimit(link) : 0;
-  const bool isLong = longLimit > checkLength && state.pktDataLen + checkLength > normalX(link);
+  const std::size_t longLimit = longXLimit(link);
+  const bool isLong = type == 'D' && longLimit > checkLength && isLongField(state.pktDataLen, link);
   const std::size_t dataLength = isLong
       ? std::min<std::size_t>(state.pktDataLen, longLimit - checkLength)
       : std::min<std::size_t>({state.pktDataLen, kPacketDataSize, room});

@@ -195,7 +195,7 @@ void SendMachine::stepData() {
   // A noisy line loses long packets: every second failed attempt halves the
   // fields that follow, down to the normal length. The field already made
   // keeps its length, since the other side may hold it with its ACK lost.
-  if (state_.tries != 0 && state_.tries % 2 == 0 && field.length + std::size_t{3} > normalX(p_.link))
+  if (state_.tries != 0 && state_.tries % 2 == 0 && isLongField(field.length, p_.link))
     longX_ = std::max(longX_ / 2, normalX(p_.link));
   ++state_.tries;
   // Every read overwrites packetData, so each attempt copies the field afresh.
