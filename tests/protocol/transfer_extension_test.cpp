@@ -168,29 +168,25 @@ TEST(TransferExtension, LengthsSettleToTheSmallerAndTheCheckLimitsThem) {
 // Lost long packets and lost answers to them: the sender halves what
 // follows, never below the normal length, and nothing is written twice.
 TEST(TransferExtension, LossesShrinkTheLongPacketsThatFollow) {
-  struct Case {
-    const char* name;
-    Direction lost;
-    int losses;
-  };
   const std::string contents = randomBytes(40000, 13);
-  for (const Case c : {Case{"data lost", Direction::AtoB, 2}, Case{"answers lost", Direction::BtoA, 2}}) {
-    SCOPED_TRACE(c.name);
+  for (const Direction lost : {Direction::AtoB, Direction::BtoA}) {
+    SCOPED_TRACE(lost == Direction::AtoB ? "data lost" : "answers lost");
     int dropped = 0;
     int longSeen = 0;
     char thirdSeq = 0;
+    int thirdCopies = 0;
     const std::string settings = std::string(kTimers) + "set block-check-type 3\rset transfer long 9024\r";
     RelayedPair pair(settings + "send data.bin\r", settings + "receive\r",
                      [&](Direction direction, const std::string& line) {
-                       // The first long packets themselves, or the answers (an ACK, or
-                       // the NAK of the packet after it) to the third.
-                       if (direction == Direction::AtoB && isLong(line) && ++longSeen == 3) thirdSeq = line[2];
-                       const bool target = c.lost == Direction::AtoB
-                                               ? isLong(line)
-                                               : thirdSeq != 0;
-                       if (direction != c.lost || !target || dropped >= c.losses) return true;
-                       ++dropped;
-                       return false;
+                       if (direction == Direction::AtoB && isLong(line)) {
+                         if (++longSeen == 3) thirdSeq = line[2];
+                         if (thirdSeq != 0 && line[2] == thirdSeq) ++thirdCopies;
+                       }
+                       // The first two long packets; or every answer (ACK, or the NAK
+                       // of the packet after) until the third has gone three times.
+                       if (direction != lost) return true;
+                       if (lost == Direction::AtoB) return !isLong(line) || dropped++ >= 2;
+                       return thirdSeq == 0 || thirdCopies >= 3;
                      });
     pair.a.dir.write("data.bin", contents);
     pair.run();
