@@ -45,26 +45,32 @@ const Side kLong{"long packets", "set transfer long-packets 9024\r", true};
 
 // One line per packet, "A " or "B " for the side that sent it, bytes outside
 // the printable range and the backslash as \xHH.
-std::string traceText(const Lines& lines) {
-  // An S sent before the receiver was ready went again: the trace starts at
-  // the one that was answered.
-  auto start = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return typeOf(l.second) == 'Y'; });
-  if (start != lines.begin()) --start;
-  std::string text;
-  for (auto it = start; it != lines.end(); ++it) {
-    text += it->first == Direction::AtoB ? "A " : "B ";
-    for (const char ch : it->second) {
-      const auto c = static_cast<unsigned char>(ch);
-      if (c < 32 || c > 126 || c == '\\') {
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-        text += escaped;
-      } else {
-        text += ch;
-      }
+std::string escaped(const std::pair<Direction, std::string>& line) {
+  std::string text = line.first == Direction::AtoB ? "A " : "B ";
+  for (const char ch : line.second) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 32 || c > 126 || c == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      text += hex;
+    } else {
+      text += ch;
     }
-    text += '\n';
   }
+  return text + '\n';
+}
+
+std::string traceText(const Lines& lines) {
+  // An S sent before the receiver was ready goes again and may be answered
+  // twice: the trace has the first S and the first answer, then everything
+  // from the first file header on.
+  const auto first = [&](char type) {
+    return std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return typeOf(l.second) == type; });
+  };
+  std::string text;
+  if (first('S') != lines.end()) text += escaped(*first('S'));
+  if (first('Y') != lines.end()) text += escaped(*first('Y'));
+  for (auto it = first('F'); it != lines.end(); ++it) text += escaped(*it);
   return text;
 }
 
@@ -175,8 +181,9 @@ TEST(TransferExtension, LossesShrinkTheLongPacketsThatFollow) {
     int longSeen = 0;
     char thirdSeq = 0;
     int thirdCopies = 0;
+    // The receiver waits longer, so that the sender's time-outs drive the retries.
     const std::string settings = std::string(kTimers) + "set block-check-type 3\rset transfer long 9024\r";
-    RelayedPair pair(settings + "send data.bin\r", settings + "receive\r",
+    RelayedPair pair(settings + "send data.bin\r", settings + "set send timeout 4\rreceive\r",
                      [&](Direction direction, const std::string& line) {
                        if (direction == Direction::AtoB && isLong(line)) {
                          if (++longSeen == 3) thirdSeq = line[2];
