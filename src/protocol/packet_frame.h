@@ -43,7 +43,8 @@ struct OutgoingPacket {
 // Frames `type` with state.pktSeq and the first state.pktDataLen characters of
 // `data`, checked with link.blockCheckType. A Data field too long for a
 // packet of the settled length goes as a long packet while long packets are
-// in use; a field longer than the packet can count is cut to fit. Sets state.nonAsciiWarned when it reports the warning.
+// in use; a field longer than the packet can count is cut to fit. Sets
+// state.nonAsciiWarned when it reports the warning.
 void framePacket(const LinkParams& link, PacketState& state, std::uint8_t type, const PacketData& data,
                  OutgoingPacket& out);
 

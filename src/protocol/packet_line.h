@@ -12,6 +12,7 @@
 // kept; pad characters the other side sends ahead of a full-length packet
 // therefore never push it over the limit.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -24,9 +25,10 @@ class PacketLineCollector {
  public:
   enum class Fed : std::uint8_t { Pending, LineComplete };
 
-  // `limit`: the characters kept from the MARK through the end of line.
+  // `limit`: the characters kept from the MARK through the end of line,
+  // never fewer than a normal packet takes.
   PacketLineCollector(std::uint8_t recvSoh, std::uint8_t recvEol, std::size_t limit = kMaxPacketChars)
-      : soh_(recvSoh), eol_(recvEol), limit_(limit < kMaxLongPacketChars ? limit : kMaxLongPacketChars) {}
+      : soh_(recvSoh), eol_(recvEol), limit_(std::clamp(limit, kMaxPacketChars, kMaxLongPacketChars)) {}
 
   // Starts an empty line.
   void reset() {
