@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "fuzz_prefixes.h"
 #include "protocol/codec.h"
 #include "protocol/packet_data.h"
 #include "protocol/packet_state.h"
@@ -130,15 +131,6 @@ void checkDecodePacketData(std::uint8_t quote, std::uint8_t eightBitQuote, std::
   } else {
     FUZZ_CHECK(state.pktDataLen == 0);
   }
-}
-
-// Prefixes a link can settle on: printable and never one of the characters
-// 63..95 that a control character becomes after its quote.
-std::uint8_t prefixFrom(std::uint8_t x) {
-  constexpr unsigned kLow = 62 - 33 + 1;   // 33..62
-  constexpr unsigned kHigh = 126 - 96 + 1;  // 96..126
-  const unsigned i = x % (kLow + kHigh);
-  return static_cast<std::uint8_t>(i < kLow ? 33 + i : 96 + (i - kLow));
 }
 
 void checkRoundTrip(std::uint8_t q, std::uint8_t e, std::uint8_t r, std::uint8_t roomByte,

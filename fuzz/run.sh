@@ -8,7 +8,7 @@
 #   FUZZ_SECONDS    time each fuzzer runs (default 20)
 #   FUZZ_BUILD_DIR  where binaries, corpora, logs and crash inputs go (default build-fuzz)
 #   FUZZ_CXX        the compiler (default clang++-14)
-#   FUZZ_TARGETS    which fuzzers to run (default all four)
+#   FUZZ_TARGETS    which fuzzers to run (default all)
 #
 # Reproduce a reported input with: build-fuzz/<fuzzer> build-fuzz/artifacts/<file>
 set -euo pipefail
@@ -17,7 +17,9 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 out=${FUZZ_BUILD_DIR:-build-fuzz}
 cxx=${FUZZ_CXX:-clang++-14}
-read -r -a targets <<<"${FUZZ_TARGETS:-packet_parser_fuzzer data_decoder_fuzzer incoming_name_fuzzer heath19_fuzzer}"
+all_targets="packet_parser_fuzzer data_decoder_fuzzer incoming_name_fuzzer heath19_fuzzer"
+all_targets+=" record_encoder_fuzzer send_init_fuzzer comnd_fuzzer"
+read -r -a targets <<<"${FUZZ_TARGETS:-$all_targets}"
 
 # _GLIBCXX_ASSERTIONS bounds-checks std::array indexing, which AddressSanitizer
 # cannot see when an index runs into the next member of the same struct.
@@ -26,11 +28,16 @@ fuzz_flags=("${common[@]}" "-fsanitize=fuzzer,address,undefined")
 
 # Only the sources each target needs, so that the fuzzers never pull in the
 # rest of the program (terminal, serial port) or its g++-built library.
+# "program" is every source but main.cpp, built once with clang for the
+# targets that need the command interpreter's whole context.
 declare -A sources=(
   [packet_parser_fuzzer]="src/protocol/packet_parse.cpp src/protocol/packet_line.cpp src/protocol/packet_frame.cpp src/protocol/block_check.cpp"
   [data_decoder_fuzzer]="src/protocol/codec.cpp src/protocol/packet_text.cpp"
   [incoming_name_fuzzer]="src/protocol/incoming_name.cpp"
   [heath19_fuzzer]="src/terminal/heath19.cpp src/terminal/line_ring.cpp src/platform/video.cpp"
+  [record_encoder_fuzzer]="src/protocol/codec.cpp"
+  [send_init_fuzzer]="src/protocol/send_init.cpp"
+  [comnd_fuzzer]="program"
 )
 
 mkdir -p "$out"
@@ -39,25 +46,50 @@ for t in "${targets[@]}"; do
 done
 
 echo "fuzz: building with $cxx"
+program_objects=()
+for t in "${targets[@]}"; do
+  [ "${sources[$t]}" = program ] || continue
+  mkdir -p "$out/program"
+  find src -name '*.cpp' ! -path src/main.cpp | sort >"$out/program/sources"
+  # Instrumented for the fuzzer's coverage, without its main.
+  xargs -P "$(nproc)" -I{} sh -c 'o="$1/program/$(echo "$2" | tr / _).o"; shift 2; exec "$@" -c "$0" -o "$o"' \
+    {} "$out" {} "$cxx" "${common[@]}" -DVARLIN_VERSION='"fuzz"' -fsanitize=fuzzer-no-link,address,undefined \
+    <"$out/program/sources"
+  mapfile -t program_objects < <(find "$out/program" -name '*.o' | sort)
+  break
+done
 pids=()
 for t in "${targets[@]}"; do
-  # shellcheck disable=SC2086  # the source list splits into files
-  "$cxx" "${fuzz_flags[@]}" "fuzz/$t.cpp" ${sources[$t]} -o "$out/$t" &
+  if [ "${sources[$t]}" = program ]; then
+    "$cxx" "${fuzz_flags[@]}" "fuzz/$t.cpp" "${program_objects[@]}" -lncursesw -ltinfo -lutil -pthread -o "$out/$t" &
+  else
+    # shellcheck disable=SC2086  # the source list splits into files
+    "$cxx" "${fuzz_flags[@]}" "fuzz/$t.cpp" ${sources[$t]} -o "$out/$t" &
+  fi
   pids+=($!)
 done
 "$cxx" "${common[@]}" -fsanitize=address,undefined fuzz/make_seeds.cpp \
   src/protocol/packet_frame.cpp src/protocol/block_check.cpp src/protocol/codec.cpp -o "$out/make_seeds"
-for pid in "${pids[@]}"; do wait "$pid"; done
+for pid in "${pids[@]}"; do wait "$pid" || { echo "fuzz: a build failed" >&2; exit 1; }; done
 
 rm -rf "$out/seeds" "$out/corpus" "$out/logs"
-mkdir -p "$out/seeds"/{packet_parser_fuzzer,data_decoder_fuzzer,incoming_name_fuzzer,heath19_fuzzer} \
-  "$out/logs" "$out/artifacts"
+for t in $all_targets; do mkdir -p "$out/seeds/$t"; done
+mkdir -p "$out/logs" "$out/artifacts"
 "$out/make_seeds" "$out/seeds/packet_parser_fuzzer" "$out/seeds/data_decoder_fuzzer" \
   "$out/seeds/incoming_name_fuzzer"
 # The emulator starts from what real programs write, behind a flags byte.
 for stream in tests/terminal/fixtures/*.stream; do
   { printf '\0'; cat "$stream"; } >"$out/seeds/heath19_fuzzer/$(basename "$stream")"
 done
+# Seeds of the others: a file of text and runs; a default Send-Init block
+# from default settings; a few command lines with help, completion and edits.
+printf '#&~\x5e\x00The quick brown fox\r\n\x00\x00\x00\x00\x00\xff\xfe~~~~~~~~~~~~~~~~~~~~end' \
+  >"$out/seeds/record_encoder_fuzzer/text"
+printf '\x01\x01\x01\x01\x01\x01\x00\x00\x09~- @-#Y1~' >"$out/seeds/send_init_fuzzer/defaults"
+printf '\x00\x00set send packet 90\r' >"$out/seeds/comnd_fuzzer/keyword"
+printf '\x05\x00send rea\x1b?\x08\x08*.txt\r' >"$out/seeds/comnd_fuzzer/filespec"
+printf '\x0e\x00se?\x15take b:x.y z\r\x03' >"$out/seeds/comnd_fuzzer/edits"
+printf '\x02\x07send a long line of text ' >"$out/seeds/comnd_fuzzer/long"
 
 # Appended, so that options already in the environment cannot turn these off.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"

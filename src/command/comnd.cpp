@@ -552,7 +552,15 @@ std::optional<std::string> Comnd::parseText(std::string_view help) {
             lineReady_ = false;
             continue;
           }
-          // A "?" after the first character is part of the text.
+          // A "?" after the first character is part of the text, unless it
+          // took the place kept for the end of the line: then it is one
+          // character too many.
+          if (writePos_ >= kLineSize) {
+            pc_.bell();
+            takeOutLast();
+            lineReady_ = false;
+            continue;
+          }
           ++readPos_;
           lineReady_ = false;
           text.push_back('?');

@@ -1,5 +1,8 @@
 #include "platform/receive_ring.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace varlin {
 
 std::size_t ReceiveRing::put(std::uint8_t byte) {
@@ -16,10 +19,11 @@ ReceiveRing::Stored ReceiveRing::putAll(const std::uint8_t* bytes, std::size_t s
   const std::size_t room = kSize - count_.load(std::memory_order_acquire);
   const std::size_t fits = size < room ? size : room;
   if (fits < size) overflows_.fetch_add(size - fits, std::memory_order_relaxed);
-  for (std::size_t i = 0; i < fits; ++i) {
-    storage_[putIndex_] = bytes[i];
-    putIndex_ = (putIndex_ + 1) % kSize;
-  }
+  // At most two stretches: up to the end of the storage, then from its start.
+  const std::size_t first = std::min(fits, kSize - putIndex_);
+  std::memcpy(storage_.data() + putIndex_, bytes, first);
+  std::memcpy(storage_.data(), bytes + first, fits - first);
+  putIndex_ = (putIndex_ + fits) % kSize;
   const std::size_t before = count_.fetch_add(static_cast<std::uint16_t>(fits), std::memory_order_acq_rel);
   return Stored{before, before + fits};
 }

@@ -136,6 +136,8 @@ void SerialPort::endLine(int index) {
   if (delivering_ == index) {
     std::lock_guard lock(mutex_);
     delivering_ = -1;
+    claimed_ = false;
+    readerAside_ = false;
     installed_ = false;
   }
   {
@@ -175,6 +177,7 @@ void SerialPort::markLost(int index, int error) {
     wake = delivering_ == index;
   }
   resumed_.notify_all();
+  aside_.notify_all();
   if (wake) signalWake();
 }
 
@@ -211,7 +214,10 @@ bool SerialPort::discardStaleInput(int index) {
 
 bool SerialPort::openPort() {
   if (installed_) {
-    if (!ports_[current_].lost.load()) return true;
+    if (!ports_[current_].lost.load()) {
+      endClaim();
+      return true;
+    }
     reportLoss(current_);
     return false;
   }
@@ -258,6 +264,8 @@ void SerialPort::closePort() {
   {
     std::lock_guard lock(mutex_);
     delivering_ = -1;
+    claimed_ = false;
+    readerAside_ = false;
   }
   installed_ = false;
   poke(index);
@@ -275,15 +283,23 @@ void SerialPort::readerLoop(int index) {
   std::array<std::uint8_t, kChunk> buffer;
   for (;;) {
     std::size_t room = 0;
+    bool stoodAside = false;
     {
       std::lock_guard lock(mutex_);
       if (port.stopping) return;
-      if (delivering_ == index) room = ring_.room();
+      if (delivering_ == index && claimed_) {
+        stoodAside = !readerAside_;
+        readerAside_ = true;
+      } else if (delivering_ == index) {
+        room = ring_.room();
+      }
     }
+    if (stoodAside) aside_.notify_all();
     // While the port is closed the line is not read (openPort throws away
     // what piled up); while the ring is full, bytes wait in the kernel
     // rather than being lost, and our stop character has asked the host to
-    // pause. Never more is read than the ring can take.
+    // pause; while the main thread has claimed the line, it reads. Never
+    // more is read than the ring can take.
     pollfd fds[2] = {{controlFd, POLLIN, 0}, {lineFd, POLLIN, 0}};
     const int ready = poll(fds, room > 0 ? 2 : 1, -1);
     if (ready < 0) {
@@ -307,21 +323,25 @@ void SerialPort::readerLoop(int index) {
 }
 
 // The receive interrupt's rules, for a run of bytes read together. The
-// bytes that pass are stored in one step, so the count the consumer shares
-// with us changes once per run rather than once per byte.
-void SerialPort::deliver(int index, const std::uint8_t* bytes, std::size_t size) {
-  std::array<std::uint8_t, kChunk> kept;
+// bytes that pass are packed in place and stored in one step, so the count
+// the consumer shares with us changes once per run rather than once per
+// byte. The wake-up is for a consumer waiting on wakeFd, which a claimed
+// line has not.
+void SerialPort::deliver(int index, std::uint8_t* bytes, std::size_t size) {
+  std::uint8_t* kept = bytes;
   std::size_t keptCount = 0;
   bool resumeCame = false;
   ReceiveRing::Stored stored{};
   bool storedAny = false;
   bool flowOn = false;
   bool sendsStop = false;
+  bool claimed = false;
   {
     std::lock_guard lock(mutex_);
     if (delivering_ != index) return;  // closed while the bytes were read
     flowOn = flowOn_;
     sendsStop = sendsStop_;
+    claimed = claimed_;
     for (std::size_t i = 0; i < size; ++i) {
       const std::uint8_t byte = bytes[i];
       if (byte == 0x00 || byte == 0x7F) continue;
@@ -340,12 +360,12 @@ void SerialPort::deliver(int index, const std::uint8_t* bytes, std::size_t size)
       kept[keptCount++] = byte;
     }
     if (keptCount > 0) {
-      stored = ring_.putAll(kept.data(), keptCount);
+      stored = ring_.putAll(kept, keptCount);
       storedAny = true;
     }
   }
   if (resumeCame) resumed_.notify_all();
-  if (storedAny && stored.before == 0) signalWake();
+  if (storedAny && stored.before == 0 && !claimed) signalWake();
   if (storedAny && sendsStop && stored.after > kHighWater && !stopSent_.load()) sendStop(index);
 }
 
@@ -384,22 +404,86 @@ std::optional<std::uint8_t> SerialPort::receiveByte() {
   const std::optional<ReceiveRing::Taken> taken = ring_.take();
   if (!taken) {
     if (ports_[current_].line && ports_[current_].lost.load()) reportLoss(current_);
-    settleWake();
+    if (!claimed_) settleWake();
     return std::nullopt;
   }
+  if (claimed_) return taken->byte;
   // A reader that found the ring full waits to be told there is room.
   if (taken->left == ReceiveRing::kSize - 1 && delivering_ >= 0) poke(delivering_);
   if (taken->left == 0) settleWake();
   return taken->byte;
 }
 
+// What has come so far is dropped. On a claimed line that includes what
+// the kernel holds now, which the reader thread would already have moved
+// into the ring; reading it also lets a host's XOFF be seen before we send.
 void SerialPort::purgeInput() {
   {
     std::lock_guard lock(mutex_);
     ring_.clear();
   }
+  if (claimed_) {
+    pullLine();
+    std::lock_guard lock(mutex_);
+    ring_.clear();
+    return;
+  }
   if (delivering_ >= 0) poke(delivering_);
   settleWake();
+}
+
+// ---- A claimed line -------------------------------------------------------------
+
+void SerialPort::claimLine() {
+  if (!installed_ || claimed_) return;
+  Port& port = ports_[delivering_];
+  if (port.lost.load()) return;
+  std::unique_lock lock(mutex_);
+  claimed_ = true;
+  readerAside_ = false;
+  lock.unlock();
+  poke(delivering_);
+  // Bounded: the reader is in poll, or finishing one delivery (at most one
+  // stop character's kTransmitBound).
+  lock.lock();
+  aside_.wait(lock, [&] { return readerAside_ || port.lost.load(); });
+}
+
+// The reader thread delivers again; wakeFd tells the truth again.
+void SerialPort::endClaim() {
+  if (!claimed_) return;
+  {
+    std::lock_guard lock(mutex_);
+    claimed_ = false;
+    readerAside_ = false;
+  }
+  poke(delivering_);
+  settleWake();
+}
+
+int SerialPort::inputFd() const {
+  if (claimed_ && ports_[delivering_].line) return ports_[delivering_].line->fd();
+  return wakeFd();
+}
+
+void SerialPort::pullLine() {
+  if (!claimed_) return;
+  const int index = delivering_;
+  Port& port = ports_[index];
+  const std::size_t room = ring_.room();
+  if (port.lost.load() || room == 0) return;
+  std::array<std::uint8_t, kChunk> buffer;
+  for (;;) {
+    const ssize_t got = ::read(port.line->fd(), buffer.data(), std::min(room, buffer.size()));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && isTransient(errno)) return;
+    if (got <= 0) {
+      markLost(index, got == 0 ? 0 : errno);
+      return;
+    }
+    deliver(index, buffer.data(), static_cast<std::size_t>(got));
+    return;
+  }
 }
 
 // ---- The send side ------------------------------------------------------------
@@ -444,8 +528,27 @@ bool SerialPort::sendBreak() {
 // kStopHold; then we go on as though the XON had come.
 void SerialPort::holdForHost(Port& port) {
   if (current().flowControl != 1 || !stopReceived_.load()) return;
+  if (claimed_) {
+    holdForHostClaimed(port);
+    return;
+  }
   std::unique_lock lock(mutex_);
   resumed_.wait_for(lock, kStopHold, [&] { return !stopReceived_.load() || port.lost.load(); });
+  stopReceived_ = false;
+}
+
+// The same wait when no reader thread will see the XON: we read the line
+// ourselves (what else comes waits in the ring) until it comes or the hold
+// is over.
+void SerialPort::holdForHostClaimed(Port& port) {
+  const auto deadline = Clock::now() + kStopHold;
+  while (stopReceived_.load() && !port.lost.load()) {
+    const int ms = msUntil(deadline);
+    if (ms == 0) break;
+    pollfd input{port.line->fd(), POLLIN, 0};
+    // With the ring full nothing can be read: the hold runs out.
+    if (poll(&input, ring_.room() > 0 ? 1 : 0, ms) > 0) pullLine();
+  }
   stopReceived_ = false;
 }
 
@@ -455,14 +558,16 @@ SerialPort::WriteOutcome SerialPort::writeWithin(int index, const std::uint8_t* 
                                                  bool honourHold, std::size_t& written) {
   Port& port = ports_[index];
   written = 0;
-  auto deadline = Clock::now() + kTransmitBound;
+  // The clock is read only once the line has refused; progress starts the
+  // bound again.
+  std::optional<Clock::time_point> deadline;
   while (written < size) {
     if (honourHold) holdForHost(port);
     if (port.lost.load()) return WriteOutcome::Lost;
     const ssize_t put = port.line->writeSome(bytes + written, size - written);
     if (put > 0) {
       written += static_cast<std::size_t>(put);
-      deadline = Clock::now() + kTransmitBound;
+      deadline.reset();
       continue;
     }
     if (put < 0 && errno == EINTR) continue;
@@ -470,11 +575,15 @@ SerialPort::WriteOutcome SerialPort::writeWithin(int index, const std::uint8_t* 
       markLost(index, errno);
       return WriteOutcome::Lost;
     }
-    pollfd output{port.line->fd(), POLLOUT, 0};
-    const int ms = msUntil(deadline);
+    if (!deadline) deadline = Clock::now() + kTransmitBound;
+    // On a claimed line a host's XOFF is ours to read while we wait.
+    const bool watchInput = honourHold && claimed_ && ring_.room() > 0;
+    pollfd output{port.line->fd(), static_cast<short>(POLLOUT | (watchInput ? POLLIN : 0)), 0};
+    const int ms = msUntil(*deadline);
     if (ms == 0) return WriteOutcome::Refused;
     const int ready = poll(&output, 1, ms);
     if (ready == 0) return WriteOutcome::Refused;
+    if (ready > 0 && (output.revents & POLLIN)) pullLine();
     if (ready < 0 && errno != EINTR) {
       markLost(index, errno);
       return WriteOutcome::Lost;

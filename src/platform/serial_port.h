@@ -18,6 +18,16 @@
 // by polling wakeFd() together with the keyboard (Pc::waitFor); when it
 // wakes it takes bytes with receiveByte until none is left, and stops if
 // lineLost(). It never waits in here except for the bounded output waits.
+//
+// A caller that waits for input most of the time (the packet layer) can
+// claim the open port instead: the reader thread then stands aside, the
+// caller polls inputFd() (the line itself) and calls pullLine() when it is
+// readable, which runs the same handler rules into the same ring on the
+// main thread. A packet then costs one wake-up and one read instead of a
+// hand-off between two threads per batch of bytes. While a claim holds,
+// bytes the caller is not waiting for stay in the kernel, which holds the
+// sender off as when the ring is full. Closing or opening the port again
+// ends the claim.
 
 #include <array>
 #include <atomic>
@@ -99,6 +109,18 @@ class SerialPort {
   // Readable while bytes wait in the ring or the open line has been lost
   // and that has not yet been reported by receiveByte.
   int wakeFd() const { return wake_.get(); }
+
+  // Takes reading of the open port's line over from the reader thread, once
+  // the reader has stood aside (it may be finishing a delivery). Nothing
+  // happens when the port is not open, its line is lost, or it is claimed.
+  void claimLine();
+  bool lineClaimed() const { return claimed_; }
+  // What to wait on for input: the line while claimed, else wakeFd().
+  int inputFd() const;
+  // While claimed: moves what the line holds now, as much as the ring has
+  // room for, into the ring under the handler's rules; a line found gone is
+  // marked lost. Otherwise nothing: the reader thread delivers.
+  void pullLine();
   // The current port's line is gone; reported once, cleared by openPort.
   // Bytes that came before the loss may still wait in the ring.
   bool lineLost() const;
@@ -138,11 +160,13 @@ class SerialPort {
   bool discardStaleInput(int index);
 
   void readerLoop(int index);
-  void deliver(int index, const std::uint8_t* bytes, std::size_t size);
+  void deliver(int index, std::uint8_t* bytes, std::size_t size);
+  void endClaim();
   void sendStop(int index);
   void resumeIfDrained();
 
   void holdForHost(Port& port);
+  void holdForHostClaimed(Port& port);
   WriteOutcome writeWithin(int index, const std::uint8_t* bytes, std::size_t size,
                            bool honourHold, std::size_t& written);
   void poke(int index);
@@ -161,7 +185,12 @@ class SerialPort {
   // Holds the reader off the ring and the delivery state.
   mutable std::mutex mutex_;
   std::condition_variable resumed_;  // the host's XON came, or the line went
+  std::condition_variable aside_;    // the reader stood aside, or the line went
   int delivering_ = -1;              // the port whose line fills the ring
+  // The main thread reads the delivering line itself; written by the main
+  // thread only, under mutex_. readerAside_: the reader has seen the claim.
+  bool claimed_ = false;
+  bool readerAside_ = false;
   // The flow settings the handler works with, taken when the port opens.
   bool flowOn_ = false;
   bool sendsStop_ = false;  // our stop character near the top of the ring

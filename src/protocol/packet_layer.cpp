@@ -76,7 +76,8 @@ bool PacketLayer::readCharTimed(std::uint8_t& c) {
       if (effect.endsWait) return false;
     }
     if (timed && !deadline) deadline = Clock::now() + std::chrono::seconds(link_.sendTimeout);
-    const WaitResult why = pc_.waitFor(deadline, port_.wakeFd());
+    const WaitResult why = pc_.waitFor(deadline, port_.inputFd());
+    if (why == WaitResult::Ready) port_.pullLine();
     if (why == WaitResult::Timeout) return false;
     if (why == WaitResult::Interrupt) {
       if (onInterrupt_) onInterrupt_();
@@ -88,6 +89,9 @@ bool PacketLayer::readCharTimed(std::uint8_t& c) {
 }
 
 bool PacketLayer::readPacketLine() {
+  // A transfer spends its time waiting for packets: it reads the line
+  // itself, so a packet wakes it once (see SerialPort).
+  port_.claimLine();
   const std::uint8_t before = transfer_.interruptRequest;
   collector_ = PacketLineCollector(link_.recvSoh, link_.recvEol, packetLineLimit(link_));
   bool ok = true;

@@ -173,6 +173,21 @@ TEST(ComndKeyword, TheLineBufferRefusesThe129thCharacter) {
   EXPECT_GE(s.pc.video.bells(), 200u - (Comnd::kLineSize - 1));
 }
 
+// In free text a "?" is a character of the text; in the last place of a
+// full line it is one too many, like any other, and the line still ends.
+TEST(ComndKeyword, AQuestionMarkInTextCannotTakeTheLastPlace) {
+  const std::string text(Comnd::kLineSize - 2, 'x');
+  Session s(text + "??\r");
+  std::optional<std::string> got;
+  try {
+    got = s.program.comnd.runFromPrompt("Varlin-MS>", [&] { return s.program.comnd.parseText(""); });
+  } catch (const ComndInputEnded&) {
+  }
+  EXPECT_EQ(got, text + "?");
+  EXPECT_EQ(s.program.comnd.line(), text + "?\r");
+  EXPECT_GE(s.pc.video.bells(), 1u);
+}
+
 TEST(ComndKeyword, EmptyTableIsAnInvalidCommand) {
   Session s("x\r");
   const KeywordTable empty;

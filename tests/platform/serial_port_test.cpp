@@ -191,6 +191,120 @@ TEST_F(SerialPortTest, WakeFdFollowsTheRing) {
   EXPECT_FALSE(port->receiveByte().has_value());
 }
 
+// ---- A claimed line: the main thread reads -------------------------------------
+
+TEST_F(SerialPortTest, ClaimedLineKeepsTheHandlerRules) {
+  configs[0].flowControl = 1;
+  ASSERT_TRUE(port->openPort());
+  port->claimLine();
+  ASSERT_TRUE(port->lineClaimed());
+  ASSERT_TRUE(hostSends({0x00, 'a', 0x7F, 0x13, 0x80, 'b', 'z'}));
+  EXPECT_EQ(receiveClaimed(*port, 4), (Bytes{'a', 0x80, 'b', 'z'}));
+  EXPECT_TRUE(port->stopReceived());
+  ASSERT_TRUE(hostSends({0x11, 'y'}));
+  EXPECT_EQ(receiveClaimed(*port, 1), Bytes{'y'});
+  EXPECT_FALSE(port->stopReceived());
+  EXPECT_FALSE(wakeReadable()) << "nobody waits on the wake-up while claimed";
+  EXPECT_TRUE(messages.empty());
+}
+
+// The hand-over both ways loses nothing and keeps the order: what the
+// reader took before it stood aside waits in the ring, and what comes after
+// the claim ends wakes a caller that waits on wakeFd (as CONNECT does).
+TEST_F(SerialPortTest, ClaimAndReturnOfTheLineLoseNothing) {
+  ASSERT_TRUE(port->openPort());
+  ASSERT_TRUE(hostSends({'a', 'b'}));
+  ASSERT_TRUE(wakeReadable(kPatience));
+  port->claimLine();
+  ASSERT_TRUE(hostSends({'c', 'd'}));
+  EXPECT_EQ(receiveClaimed(*port, 4), (Bytes{'a', 'b', 'c', 'd'}));
+
+  ASSERT_TRUE(hostSends({'e'}));
+  ASSERT_TRUE(readableWithin(port->inputFd(), kPatience));
+  EXPECT_TRUE(port->openPort()) << "opening the open port ends the claim";
+  EXPECT_FALSE(port->lineClaimed());
+  EXPECT_EQ(port->inputFd(), port->wakeFd());
+  EXPECT_EQ(receive(*port, 1), Bytes{'e'}) << "the reader delivers what waited in the kernel";
+  ASSERT_TRUE(hostSends({'f'}));
+  EXPECT_EQ(receive(*port, 1), Bytes{'f'});
+
+  port->claimLine();
+  port->closePort();
+  EXPECT_FALSE(port->lineClaimed());
+}
+
+TEST_F(SerialPortTest, PurgeOnAClaimedLineDropsWhatTheKernelHolds) {
+  ASSERT_TRUE(port->openPort());
+  port->claimLine();
+  ASSERT_TRUE(hostSends({'o', 'l', 'd'}));
+  ASSERT_TRUE(readableWithin(port->inputFd(), kPatience));
+  port->purgeInput();
+  EXPECT_FALSE(port->receiveByte().has_value());
+  ASSERT_TRUE(hostSends({'n'}));
+  EXPECT_EQ(receiveClaimed(*port, 2, 200ms), Bytes{'n'});
+}
+
+// Nobody else reads a claimed line, so the sender itself watches for the
+// host's XON while it holds, and sees an XOFF that comes before it sends.
+TEST_F(SerialPortTest, HostXoffOnAClaimedLineHoldsOutputUntilXon) {
+  ASSERT_TRUE(port->openPort());
+  port->claimLine();
+  ASSERT_TRUE(hostSends({0x13, 'z'}));
+  ASSERT_TRUE(readableWithin(port->inputFd(), kPatience));
+  port->purgeInput();
+  ASSERT_TRUE(port->stopReceived());
+
+  bool heardWhileHeld = true;
+  Bytes heardAfter;
+  std::thread hostThread([&] {
+    heardWhileHeld = !hostHearsNothingFor(150ms);
+    hostSends({0x11, 'k'});
+    heardAfter = hostHears(2);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const Bytes run{'o', 'k'};
+  EXPECT_TRUE(port->sendBytes(run));
+  const auto held = std::chrono::steady_clock::now() - start;
+  hostThread.join();
+  EXPECT_FALSE(heardWhileHeld);
+  EXPECT_LT(held, 400ms) << "the XON ended the hold, not the bound";
+  EXPECT_EQ(heardAfter, run);
+  EXPECT_EQ(receiveClaimed(*port, 1), Bytes{'k'}) << "data read during the hold is kept";
+}
+
+TEST_F(SerialPortTest, StopCharacterOnAClaimedLine) {
+  ASSERT_TRUE(port->openPort());
+  port->claimLine();
+  // A single write arrives in a single read, so the counts are exact.
+  ASSERT_TRUE(hostSends(Bytes(SerialPort::kHighWater + 1, 'x')));
+  ASSERT_TRUE(readableWithin(port->inputFd(), kPatience));
+  port->pullLine();
+  EXPECT_EQ(port->waiting(), SerialPort::kHighWater + 1);
+  EXPECT_EQ(hostHears(1), Bytes{0x13});
+  EXPECT_EQ(receiveClaimed(*port, SerialPort::kHighWater + 1).size(), SerialPort::kHighWater + 1);
+  EXPECT_EQ(hostHears(1), Bytes{0x11});
+  EXPECT_FALSE(port->stopSent());
+}
+
+TEST_F(SerialPortTest, LossOnAClaimedLineIsReportedOnce) {
+  ASSERT_TRUE(port->openPort());
+  port->claimLine();
+  ASSERT_TRUE(hostSends({'a'}));
+  host.reset();
+  EXPECT_EQ(receiveClaimed(*port, 2), Bytes{'a'}) << "what came before the loss";
+  EXPECT_TRUE(port->lineLost());
+  EXPECT_FALSE(port->receiveByte().has_value());
+  EXPECT_FALSE(port->sendByte('x'));
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], "\r\n?Lost the line to COM1 (scripted: closed)");
+
+  port->closePort();
+  ASSERT_TRUE(port->openPort());
+  port->claimLine();
+  ASSERT_TRUE(hostSends({'b'}));
+  EXPECT_EQ(receiveClaimed(*port, 1), Bytes{'b'});
+}
+
 // ---- The send side ---------------------------------------------------------------
 
 TEST_F(SerialPortTest, ParityOnOutput) {

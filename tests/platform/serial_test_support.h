@@ -89,6 +89,24 @@ inline Bytes receive(SerialPort& port, std::size_t count, milliseconds wait = kP
   return got;
 }
 
+// The same for a caller that has claimed the line: sleep in poll on the
+// line itself and pull what it holds.
+inline Bytes receiveClaimed(SerialPort& port, std::size_t count, milliseconds wait = kPatience) {
+  Bytes got;
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (got.size() < count) {
+    if (const std::optional<std::uint8_t> byte = port.receiveByte()) {
+      got.push_back(*byte);
+      continue;
+    }
+    if (port.lineLost()) break;
+    pollfd input{port.inputFd(), POLLIN, 0};
+    if (poll(&input, 1, msLeft(deadline)) <= 0) break;
+    port.pullLine();
+  }
+  return got;
+}
+
 // Every byte value, `rounds` times over.
 inline Bytes allByteValues(std::size_t rounds) {
   Bytes bytes;
