@@ -2,12 +2,16 @@
 # Transfer speed of the built program against itself over a pty pair made by
 # line_relay, beside sz/rz (lrzsz) on the same line: throughput, CPU per MB
 # on each side, and wire efficiency (file bytes per byte on the line), over
-# an unlimited line and over one limited to 115200 bit/s.
+# an unlimited line, one limited to 115200 bit/s, and one of 9600 bit/s with
+# 20 ms of latency each way. The varlin settings: pl94 (receive
+# packet-length 94), default, and long (long packets of 9024 with the
+# three-character check, on both sides).
 #
 #   bench/transfer_bench.sh [BUILD_DIR]     (default: build-bench)
 #
 # BENCH_BIG (default 8 MiB) is the file size on the unlimited line,
-# BENCH_SLOW (default 256 KiB) on the limited one; BENCH_PROFILE=0 skips the
+# BENCH_SLOW (default 256 KiB) on the 115200 bit/s one, BENCH_SLOWEST
+# (default 32 KiB) on the 9600 bit/s one; BENCH_PROFILE=0 skips the
 # profile. Needs line_relay beside varlin, lrzsz, /usr/bin/time, strace,
 # and perf or valgrind for the profile.
 set -u
@@ -17,7 +21,8 @@ VARLIN=$BUILD/varlin
 RELAY=$BUILD/line_relay
 BIG=${BENCH_BIG:-8388608}
 SLOW=${BENCH_SLOW:-262144}
-BPS=115200
+SLOWEST=${BENCH_SLOWEST:-32768}
+LATENCY_MS=20
 PROFILE=${BENCH_PROFILE:-1}
 for tool in "$VARLIN" "$RELAY" /usr/bin/time sz rz perl; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
@@ -33,6 +38,7 @@ mkdir -p "$WORK/files"
 for kind in text random repetitive; do
   "make_$kind" "$WORK/files/big-$kind" "$BIG"
   "make_$kind" "$WORK/files/slow-$kind" "$SLOW"
+  "make_$kind" "$WORK/files/slowest-$kind" "$SLOWEST"
 done
 
 # ---- One transfer ------------------------------------------------------------
@@ -43,21 +49,29 @@ run() {
   rm -rf "$dir"
   mkdir -p "$dir/send" "$dir/recv"
   cp "$WORK/files/$file" "$dir/send/DATA.BIN"
-  local relay_opts=()
-  [ "$line" = 115200 ] && relay_opts+=(--bps "$BPS")
+  local relay_opts=() bps=0
+  case $line in
+    115200) bps=115200 ;;
+    9600+20ms) bps=9600 relay_opts+=(--latency-ms "$LATENCY_MS") ;;
+  esac
+  [ "$bps" != 0 ] && relay_opts+=(--bps "$bps")
   [ "$program" = varlin ] && relay_opts+=(--frames 1)
   start_relay "$dir" "${relay_opts[@]}"
   local limit=3600 recv_pid t0
   if [ "$program" = varlin ]; then
-    local recv_set="set timer on"
+    local recv_set="set timer on" send_set="set timer on"
     [ "$setting" = pl94 ] && recv_set="$recv_set, set receive packet-length 94"
+    if [ "$setting" = long ]; then
+      recv_set="$recv_set, set block-check-type 3, set transfer long-packets 9024"
+      send_set="$send_set, set block-check-type 3, set transfer long-packets 9024"
+    fi
     (cd "$dir/recv" && exec /usr/bin/time -o "$dir/recv.time" -f "%e %U %S" timeout "$limit" \
       "$VARLIN" --com1 "$dir/b" "$recv_set, receive" </dev/null >"$dir/recv.out" 2>&1) &
     recv_pid=$!
     sleep 0.3
     t0=$(date +%s%N)
     (cd "$dir/send" && exec /usr/bin/time -o "$dir/send.time" -f "%e %U %S" timeout "$limit" \
-      "$VARLIN" --com1 "$dir/a" "set timer on, send DATA.BIN" </dev/null >"$dir/send.out" 2>&1)
+      "$VARLIN" --com1 "$dir/a" "$send_set, send DATA.BIN" </dev/null >"$dir/send.out" 2>&1)
   else
     # Binary, and no escaping beyond what the protocol always does.
     (cd "$dir/recv" && exec /usr/bin/time -o "$dir/recv.time" -f "%e %U %S" timeout "$limit" \
@@ -88,7 +102,7 @@ run() {
   ans_b=$(sed -n 's/^b answers=.* mean-answer-us=\([0-9]*\)/\1/p' "$dir/stats")
   awk -v p="$program" -v l="$line" -v f="${file#*-}" -v set="$setting" -v size="$size" -v wall="$s_wall" \
       -v su="$s_user" -v ss="$s_sys" -v ru="$r_user" -v rs="$r_sys" -v ab="$ab" -v ba="$ba" -v ok="$ok" -v ans="$ans_a/$ans_b" \
-      -v bps="$BPS" -v protocol="$program" 'BEGIN {
+      -v bps="$bps" -v protocol="$program" 'BEGIN {
     mb = size / 1048576; rate = size / wall; line = ab + ba
     if (l == "unlimited") { allowed = "-"; pct = "-" }
     else {
@@ -111,16 +125,21 @@ header() {
 }
 
 echo "# $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, $(uname -r)"
-echo "# unlimited line: ${BIG}-byte files; 115200 bit/s line: ${SLOW}-byte files"
-echo "# eff = file bytes per line byte (both directions); allowed = what the packets allow at 11520 bytes/s;"
+echo "# unlimited line: ${BIG}-byte files; 115200 bit/s line: ${SLOW}-byte files;"
+echo "# 9600 bit/s line with ${LATENCY_MS} ms latency each way: ${SLOWEST}-byte files"
+echo "# eff = file bytes per line byte (both directions); allowed = what the packets allow at the line's bytes/s;"
 echo "# answer us = mean time from a packet's delivery to the first byte of the answer, sender/receiver"
 header
-for line in unlimited 115200; do
-  prefix=big
-  [ "$line" = 115200 ] && prefix=slow
+for line in unlimited 115200 9600+20ms; do
+  case $line in
+    unlimited) prefix=big ;;
+    115200) prefix=slow ;;
+    *) prefix=slowest ;;
+  esac
   for kind in text random repetitive; do
     run varlin "$line" "$prefix-$kind" pl94
     run varlin "$line" "$prefix-$kind" default
+    run varlin "$line" "$prefix-$kind" long
     run lrzsz "$line" "$prefix-$kind" -
   done
 done

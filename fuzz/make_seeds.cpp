@@ -36,9 +36,13 @@ bool writeFile(const std::string& dir, const std::string& name, const Bytes& byt
 
 Bytes bytesOf(const char* text) { return Bytes(text, text + std::strlen(text)); }
 
-Bytes framed(std::uint8_t checkType, std::uint8_t seq, std::uint8_t type, const Bytes& field) {
+Bytes framed(std::uint8_t checkType, std::uint8_t seq, std::uint8_t type, const Bytes& field, bool longPackets = false) {
   LinkParams link;
   link.blockCheckType = checkType;
+  if (longPackets) {
+    link.longPacketsSetting = 9024;
+    link.longPacketsInUse = 9024;
+  }
   PacketState state;
   state.pktSeq = seq;
   state.pktDataLen = static_cast<std::uint16_t>(field.size());
@@ -48,6 +52,10 @@ Bytes framed(std::uint8_t checkType, std::uint8_t seq, std::uint8_t type, const 
   framePacket(link, state, type, data, out);
   const auto packet = out.packet();
   return Bytes(packet.begin(), packet.end());
+}
+
+Bytes framedLong(std::uint8_t checkType, std::uint8_t seq, std::uint8_t type, const Bytes& field) {
+  return framed(checkType, seq, type, field, true);
 }
 
 Bytes encoded(const CodecParams& params, const Bytes& source) {
@@ -90,6 +98,13 @@ int main(int argc, char** argv) {
   ok &= writeFile(parser, "nak-check3", concat({header3, framed(3, 6, 'N', {})}));
   ok &= writeFile(parser, "noise-and-restart",
                   concat({header2, bytesOf("xx\x01#"), framed(2, 7, 'Y', {}), framed(2, 8, 'Z', {})}));
+  // Long packets: one whole, and one whose X runs past what arrived.
+  const Bytes longData = encoded(usual, Bytes(3000, 'L'));
+  const Bytes longHeader = {3, 2, 1, 13};
+  ok &= writeFile(parser, "long-data", concat({longHeader, framedLong(3, 10, 'D', longData)}));
+  Bytes cut = framedLong(3, 11, 'D', encoded(usual, bytesOf("a long packet cut short, ending early")));
+  cut.erase(cut.begin() + 20, cut.end() - 1);
+  ok &= writeFile(parser, "long-cut", concat({longHeader, cut}));
   // Another MARK and end of line, taken from the header; the check covers
   // neither, so the packet stays good.
   Bytes custom = framed(3, 9, 'F', encoded(usual, bytesOf("report.txt")));

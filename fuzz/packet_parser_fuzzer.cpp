@@ -3,6 +3,7 @@
 // Input: [check type][options][MARK][EOL] then the bytes off the line.
 //   check type: 0 mod 4 keeps the byte itself (mostly out of range), else 1..3
 //   options bit 0: take MARK and EOL from the header instead of 1 and 13
+//   options bit 1: long packets in use, up to 9024 (bit 2: up to 600)
 // The bytes are parsed once as a single line of any length, and once fed
 // through PacketLineCollector, parsing each line it completes with the
 // parameters and state carried from line to line as in a transfer.
@@ -16,6 +17,7 @@
 
 #include "fuzz_check.h"
 #include "protocol/block_check.h"
+#include "protocol/long_packets.h"
 #include "protocol/packet_data.h"
 #include "protocol/packet_frame.h"
 #include "protocol/packet_line.h"
@@ -28,22 +30,30 @@ using namespace varlin;
 
 namespace {
 
-// A packet that verified, framed again with the same parameters, must be
-// the packet that was on the line, check characters included, and must parse
-// to the same fields.
-void checkReframes(std::span<const std::uint8_t> line, const LinkParams& link, const PacketState& state,
-                   std::uint8_t type, const PacketData& data) {
+// Frames the parsed packet again, in the normal form or the long one; true
+// when that is the packet that was on the line and parses to the same fields.
+bool reframes(std::span<const std::uint8_t> line, const LinkParams& link, const PacketState& state,
+              std::uint8_t type, const PacketData& data, bool asLong) {
   LinkParams out = link;
   out.sendSoh = link.recvSoh;
   out.sendEol = link.recvEol;
   out.sendPadCount = 0;
+  const std::size_t x = state.pktDataLen + checkLengthOf(link.blockCheckType);
+  if (asLong) {
+    // The shortest normal length, so that all but the shortest fields go long.
+    out.sendPacketLen = 20;
+    if (type != 'D' || link.longPacketsInUse == 0 || x <= 18u) return false;
+  } else {
+    out.longPacketsInUse = 0;
+    if (x + 2 > kMaxLenField) return false;
+  }
   PacketState sendState = state;
   OutgoingPacket packet;
   framePacket(out, sendState, type, data, packet);
   FUZZ_CHECK(packet.dataSent == state.pktDataLen);
-  FUZZ_CHECK(packet.packetLength == state.pktDataLen + link.blockCheckType + 5u);
+  FUZZ_CHECK(packet.packetLength == x + (asLong ? 8u : 5u));
   const std::span<const std::uint8_t> withoutEol = packet.packet().first(packet.packetLength - 1u);
-  FUZZ_CHECK(std::search(line.begin(), line.end(), withoutEol.begin(), withoutEol.end()) != line.end());
+  if (std::search(line.begin(), line.end(), withoutEol.begin(), withoutEol.end()) == line.end()) return false;
 
   LinkParams again = link;
   PacketState againState;
@@ -55,6 +65,20 @@ void checkReframes(std::span<const std::uint8_t> line, const LinkParams& link, c
   FUZZ_CHECK(againState.pktDataLen == state.pktDataLen);
   FUZZ_CHECK(again == link);
   FUZZ_CHECK(std::memcmp(againData.data(), data.data(), state.pktDataLen + 1u) == 0);
+  return true;
+}
+
+// A packet that verified, framed again with the same parameters, must be
+// the packet that was on the line, check characters included, and must parse
+// to the same fields.
+void checkReframes(std::span<const std::uint8_t> line, const LinkParams& link, const PacketState& state,
+                   std::uint8_t type, const PacketData& data) {
+  const bool found = reframes(line, link, state, type, data, false) || reframes(line, link, state, type, data, true);
+  // A long packet with fewer data than the shortest normal length holds
+  // cannot be framed long again.
+  const bool shortLong = type == 'D' && link.longPacketsInUse != 0 &&
+                         state.pktDataLen + checkLengthOf(link.blockCheckType) <= 18u;
+  FUZZ_CHECK(found || shortLong);
 }
 
 void parseOne(std::span<const std::uint8_t> line, LinkParams& link, PacketState& state, PacketData& data) {
@@ -73,7 +97,10 @@ void parseOne(std::span<const std::uint8_t> line, LinkParams& link, PacketState&
   FUZZ_CHECK(rest == before);
 
   FUZZ_CHECK(state.pktSeq <= 0xFF);
-  FUZZ_CHECK(state.pktDataLen + 2u + link.blockCheckType <= kMaxLenField);
+  const std::size_t largestX = link.longPacketsInUse != 0 && *type != 'S' && *type != 'I' && *type != 'N'
+                                   ? std::max<std::size_t>(link.longPacketsSetting, kMaxLenField - 2)
+                                   : kMaxLenField - 2;
+  FUZZ_CHECK(state.pktDataLen + link.blockCheckType <= largestX);
   FUZZ_CHECK(data[state.pktDataLen] == 0);
   for (std::size_t i = 0; i < state.pktDataLen; ++i) {
     FUZZ_CHECK(data[i] != link.recvSoh && data[i] != link.recvEol);
@@ -92,6 +119,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     initial.recvSoh = input[2];
     initial.recvEol = input[3];
   }
+  if (input[1] & 6) {
+    initial.longPacketsSetting = (input[1] & 2) ? 9024 : 600;
+    initial.longPacketsInUse = initial.longPacketsSetting;
+  }
   const std::span<const std::uint8_t> wire = input.subspan(4);
 
   {
@@ -104,17 +135,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   LinkParams link = initial;
   PacketState state;
   PacketData data{};
-  PacketLineCollector collector(link.recvSoh, link.recvEol);
+  const std::size_t limit = packetLineLimit(link);
+  PacketLineCollector collector(link.recvSoh, link.recvEol, limit);
   for (const std::uint8_t c : wire) {
     const PacketLineCollector::Fed fed = collector.feed(c);
     const std::span<const std::uint8_t> line = collector.line();
-    FUZZ_CHECK(line.size() <= kMaxPacketChars);
+    FUZZ_CHECK(line.size() <= limit);
     if (fed != PacketLineCollector::Fed::LineComplete) continue;
     FUZZ_CHECK(!line.empty() && line.back() == link.recvEol);
     if (line.size() > 1) FUZZ_CHECK(line.front() == link.recvSoh);
     parseOne(line, link, state, data);
     // The packet layer starts every line with a new collector.
-    collector = PacketLineCollector(link.recvSoh, link.recvEol);
+    collector = PacketLineCollector(link.recvSoh, link.recvEol, limit);
   }
   return 0;
 }

@@ -4,6 +4,8 @@
 //
 // Input: [packet length][timeout][pad count][pad char][eol][quotes][8-bit
 // prefix][block check setting][field count] then the other side's fields.
+// Bit 6 of the block check byte offers long packets, of a length taken from
+// the packet length byte.
 // The first bytes are mapped into SET's ranges; the field count is any
 // length, fields past the input's end are missing.
 
@@ -63,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     default: link.eightBitQuote = prefixFrom(bytes[6]); break;
   }
   link.blockCheckSetting = link.blockCheckType = static_cast<std::uint8_t>(1 + bytes[7] % 3);
+  if (bytes[7] & 0x40) link.longPacketsSetting = static_cast<std::uint16_t>(95 + bytes[0] * 35);
   PacketState state;
   state.repeatPrefix = (bytes[7] & 0x80) ? '~' : 0;
 
@@ -74,14 +77,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     applyInitParams(fields, link, state);
     updateMaxDataLen(link, state);
     checkInForce(link, state);
+    // Long packets only when offered, and never longer than this side takes.
+    FUZZ_CHECK(link.longPacketsInUse <= link.longPacketsSetting);
   }
-  // What this side builds from there goes back through the same rules.
-  std::uint8_t ours[kInitParamCount];
-  FUZZ_CHECK(buildInitParams(link, state, ours) == kInitParamCount);
+  // What this side builds from there goes back through the same rules: a
+  // peer offering the same settles the same length.
+  std::uint8_t ours[kExtendedInitParamCount];
+  const std::size_t count = buildInitParams(link, state, ours);
+  FUZZ_CHECK(count == (link.longPacketsSetting != 0 ? kExtendedInitParamCount : kInitParamCount));
   LinkParams peer;
+  peer.longPacketsSetting = link.longPacketsSetting;
   PacketState peerState;
-  applyInitParams(ours, peer, peerState);
+  applyInitParams(std::span(ours, count), peer, peerState);
   updateMaxDataLen(peer, peerState);
   checkInForce(peer, peerState);
+  FUZZ_CHECK(peer.longPacketsInUse == link.longPacketsSetting);
   return 0;
 }

@@ -33,7 +33,7 @@ inline void putByte(const CodecParams& p, std::uint8_t b, std::uint8_t*& out) {
 
 }  // namespace
 
-bool encodeData(const CodecParams& paramsIn, std::uint8_t room, std::span<const std::uint8_t> source,
+bool encodeData(const CodecParams& paramsIn, std::size_t room, std::span<const std::uint8_t> source,
                 std::size_t& posInOut, EncodedField& field) {
   // Locals, so that writes into the field cannot be taken to alter them.
   const CodecParams params = paramsIn;
@@ -80,7 +80,7 @@ bool encodeData(const CodecParams& paramsIn, std::uint8_t room, std::span<const 
       }
     }
   }
-  field.length = static_cast<std::uint8_t>(out - begin);
+  field.length = static_cast<std::uint16_t>(out - begin);
   posInOut = pos;
   return complete;
 }

@@ -43,13 +43,13 @@ constexpr CodecParams decodeParamsOf(const LinkParams& link, const PacketState& 
 }
 
 // One byte with all its prefixes takes at most five characters, so a field
-// may run four past its room.
+// may run four past its room. It holds the data of the longest packet.
 struct EncodedField {
-  static constexpr std::size_t kCapacity = 96;
-  static constexpr std::uint8_t kMaxRoom = kCapacity - 4;
+  static constexpr std::size_t kCapacity = kMaxLongX;
+  static constexpr std::size_t kMaxRoom = kCapacity - 4;
 
   std::array<std::uint8_t, kCapacity> bytes{};
-  std::uint8_t length = 0;
+  std::uint16_t length = 0;
 
   std::span<const std::uint8_t> view() const { return {bytes.data(), length}; }
 };
@@ -59,7 +59,7 @@ struct EncodedField {
 // what it took. Returns true when the field is complete (room reached),
 // false when the source is used up first. `room` above kMaxRoom counts as
 // kMaxRoom.
-bool encodeData(const CodecParams& params, std::uint8_t room, std::span<const std::uint8_t> source, std::size_t& pos,
+bool encodeData(const CodecParams& params, std::size_t room, std::span<const std::uint8_t> source, std::size_t& pos,
                 EncodedField& field);
 
 // The one record of file data in transfer. Sending: `bufCount` bytes from
@@ -90,7 +90,7 @@ struct RecordBuffer {
 // answers false when the file has no more. Returns the field length; 0 means
 // end of file.
 template <typename NextRecord>
-std::uint8_t encodeFromRecords(const CodecParams& params, std::uint8_t room, RecordBuffer& record,
+std::uint16_t encodeFromRecords(const CodecParams& params, std::size_t room, RecordBuffer& record,
                                NextRecord&& nextRecord, EncodedField& field) {
   field.length = 0;
   for (;;) {

@@ -94,7 +94,7 @@ bool FileSender::readNextRecord(RecordBuffer& record) {
   return true;
 }
 
-FileSender::Field FileSender::encodeFromFile() {
+FileSender::Field FileSender::encodeFromFile(std::size_t room) {
   if (transfer_.firstRecord) {
     transfer_.firstRecord = 0;
     record_.bufPos = 0;
@@ -106,8 +106,8 @@ FileSender::Field FileSender::encodeFromFile() {
     return Field::Failed;
   }
   // A field carries at least one byte, or an empty field would read as the end.
-  const std::uint8_t room = std::max<std::uint8_t>(packet_.maxDataLen, 1);
-  const std::uint8_t length = encodeFromRecords(
+  if (room == 0) room = std::max<std::uint8_t>(packet_.maxDataLen, 1);
+  const std::uint16_t length = encodeFromRecords(
       encodeParamsOf(link_, packet_), room, record_, [this](RecordBuffer& r) { return readNextRecord(r); }, field_);
   if (readFailed_) {
     reportReadFailure();

@@ -43,9 +43,10 @@ class FileSender {
   // opened is reported (Last error, Error packet) and answers false.
   bool openForSending();
 
-  // The next Data field, in encodedField(). Failed: a read failed or came
-  // short; it has been reported and the transfer is to abort.
-  Field encodeFromFile();
+  // The next Data field, in encodedField(), filled to `room` characters (a
+  // long packet's) or, when 0, to the packet length in force. Failed: a read
+  // failed or came short; it has been reported and the transfer is to abort.
+  Field encodeFromFile(std::size_t room = 0);
   const EncodedField& encodedField() const { return field_; }
 
   // The next file of a wildcard batch, opened; none after a 'Z' interrupt.

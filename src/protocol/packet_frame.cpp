@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "protocol/block_check.h"
+#include "protocol/long_packets.h"
 
 namespace varlin {
 
@@ -10,7 +11,12 @@ void framePacket(const LinkParams& link, PacketState& state, std::uint8_t type, 
                  OutgoingPacket& out) {
   const std::uint8_t checkLength = checkLengthOf(link.blockCheckType);
   const std::size_t room = kMaxLenField - 2 - checkLength;
-  const std::size_t dataLength = std::min<std::size_t>({state.pktDataLen, kPacketDataSize, room});
+  // Only Data that a packet of the settled length cannot hold goes long.
+  const std::size_t longLimit = longXLimit(link);
+  const bool isLong = type == 'D' && longLimit > checkLength && isLongField(state.pktDataLen, link);
+  const std::size_t dataLength = isLong
+      ? std::min<std::size_t>(state.pktDataLen, longLimit - checkLength)
+      : std::min<std::size_t>({state.pktDataLen, kPacketDataSize, room});
 
   out.padCount = link.sendPadCount;
   std::fill_n(out.bytes.begin(), out.padCount, link.sendPadChar);
@@ -18,9 +24,16 @@ void framePacket(const LinkParams& link, PacketState& state, std::uint8_t type, 
   std::uint8_t* const packet = out.bytes.data() + out.padCount;
   std::size_t pos = 0;
   packet[pos++] = link.sendSoh;
-  packet[pos++] = tochar(static_cast<std::uint8_t>(dataLength + 2 + checkLength));
+  packet[pos++] = tochar(isLong ? 0 : static_cast<std::uint8_t>(dataLength + 2 + checkLength));
   packet[pos++] = tochar(static_cast<std::uint8_t>(state.pktSeq));
   packet[pos++] = type;
+  if (isLong) {
+    const std::size_t x = dataLength + checkLength;
+    packet[pos++] = tochar(static_cast<std::uint8_t>(x / 95));
+    packet[pos++] = tochar(static_cast<std::uint8_t>(x % 95));
+    packet[pos] = blockCheckOf(1, {packet + 1, pos - 1}).chars[0];
+    ++pos;
+  }
 
   out.warnNonAscii = false;
   for (std::size_t i = 0; i < dataLength; ++i) {
@@ -38,7 +51,7 @@ void framePacket(const LinkParams& link, PacketState& state, std::uint8_t type, 
   packet[pos] = 0;
 
   out.packetLength = static_cast<std::uint16_t>(pos);
-  out.dataSent = static_cast<std::uint8_t>(dataLength);
+  out.dataSent = static_cast<std::uint16_t>(dataLength);
   const std::uint8_t* firstZero = std::find(packet, packet + pos, std::uint8_t{0});
   out.wireLength = static_cast<std::uint16_t>(out.padCount + (firstZero - packet));
 }

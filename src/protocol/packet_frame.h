@@ -27,13 +27,13 @@ struct OutgoingPacket {
   // sendPadCount is a byte the other side's Send-Init may set to any value.
   static constexpr std::size_t kMaxPads = 255;
 
-  std::array<std::uint8_t, kMaxPads + kMaxPacketChars + 1> bytes{};
+  std::array<std::uint8_t, kMaxPads + kMaxLongPacketChars + 1> bytes{};
   std::uint16_t padCount = 0;
   std::uint16_t packetLength = 0;  // MARK through EOL
   // Pads, then the packet up to its first zero byte: a MARK or EOL of 0 thus
   // ends transmission there.
   std::uint16_t wireLength = 0;
-  std::uint8_t dataSent = 0;  // data characters framed; a longer field is cut
+  std::uint16_t dataSent = 0;  // data characters framed; a longer field is cut
   bool warnNonAscii = false;  // the non-ASCII warning is due now
 
   std::span<const std::uint8_t> wire() const { return {bytes.data(), wireLength}; }
@@ -41,8 +41,10 @@ struct OutgoingPacket {
 };
 
 // Frames `type` with state.pktSeq and the first state.pktDataLen characters of
-// `data`, checked with link.blockCheckType. A field longer than LEN can count
-// is cut to fit. Sets state.nonAsciiWarned when it reports the warning.
+// `data`, checked with link.blockCheckType. A Data field too long for a
+// packet of the settled length goes as a long packet while long packets are
+// in use; a field longer than the packet can count is cut to fit. Sets
+// state.nonAsciiWarned when it reports the warning.
 void framePacket(const LinkParams& link, PacketState& state, std::uint8_t type, const PacketData& data,
                  OutgoingPacket& out);
 

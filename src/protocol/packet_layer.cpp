@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/screen_ops.h"
+#include "protocol/long_packets.h"
 #include "protocol/packet_parse.h"
 #include "protocol/packet_text.h"
 #include "protocol/packet_wait.h"
@@ -92,7 +93,7 @@ bool PacketLayer::readPacketLine() {
   // itself, so a packet wakes it once (see SerialPort).
   port_.claimLine();
   const std::uint8_t before = transfer_.interruptRequest;
-  collector_ = PacketLineCollector(link_.recvSoh, link_.recvEol);
+  collector_ = PacketLineCollector(link_.recvSoh, link_.recvEol, packetLineLimit(link_));
   bool ok = true;
   std::uint8_t c = 0;
   for (;;) {

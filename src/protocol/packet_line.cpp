@@ -12,8 +12,9 @@ PacketLineCollector::Fed PacketLineCollector::feed(std::uint8_t c) {
     if (skipped_ != UINT32_MAX) ++skipped_;
     return Fed::Pending;
   }
-  // One place is always left for the end of line: a 98th character drops the line.
-  if (length_ == kMaxPacketChars - 1) {
+  // One place is always left for the end of line: a character past the
+  // limit drops the line.
+  if (length_ == limit_ - 1) {
     reset();
     return Fed::Pending;
   }

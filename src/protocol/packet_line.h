@@ -6,11 +6,13 @@
 // debug display (step 5) and the interrupt tests (steps 6, 7 and
 // judgeLineEnd) stay with the caller.
 //
-// The 97-character limit counts from the first MARK of the line. Characters
+// The limit (97 characters, more while long packets are in use) counts from
+// the first MARK of the line. Characters
 // before it can never take part in a packet, so they are counted but not
 // kept; pad characters the other side sends ahead of a full-length packet
 // therefore never push it over the limit.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <span>
@@ -23,7 +25,10 @@ class PacketLineCollector {
  public:
   enum class Fed : std::uint8_t { Pending, LineComplete };
 
-  PacketLineCollector(std::uint8_t recvSoh, std::uint8_t recvEol) : soh_(recvSoh), eol_(recvEol) {}
+  // `limit`: the characters kept from the MARK through the end of line,
+  // never fewer than a normal packet takes.
+  PacketLineCollector(std::uint8_t recvSoh, std::uint8_t recvEol, std::size_t limit = kMaxPacketChars)
+      : soh_(recvSoh), eol_(recvEol), limit_(std::clamp(limit, kMaxPacketChars, kMaxLongPacketChars)) {}
 
   // Starts an empty line.
   void reset() {
@@ -42,8 +47,9 @@ class PacketLineCollector {
  private:
   std::uint8_t soh_;
   std::uint8_t eol_;
-  std::array<std::uint8_t, kMaxPacketChars> buf_{};
-  std::uint8_t length_ = 0;
+  std::size_t limit_;
+  std::array<std::uint8_t, kMaxLongPacketChars> buf_{};
+  std::size_t length_ = 0;
   std::uint32_t skipped_ = 0;
 };
 

@@ -1,6 +1,9 @@
 #include "protocol/packet_parse.h"
 
+#include <algorithm>
+
 #include "protocol/block_check.h"
+#include "protocol/long_packets.h"
 #include "protocol/wire.h"
 
 namespace varlin {
@@ -79,8 +82,27 @@ Outcome parseFromLen(LineReader& in, const LinkParams& link, PacketState& state,
     if (n < 3 || n > 5) return Outcome::Bad;
     k = n - 2;
   }
-  if (n < 2 + k || n > kMaxLenField) return Outcome::Bad;
-  const unsigned dataLength = n - 2 - k;
+  unsigned dataLength = 0;
+  if (n == 0 && longPacketsInUse(link)) {
+    // A long packet: S, I and N never are, and its header has a check of its own.
+    if (type == 'S' || type == 'I' || type == 'N') return Outcome::Bad;
+    if (Outcome o = take(); o != Outcome::Good) return o;
+    const std::uint8_t x1 = c;
+    sum = static_cast<std::uint16_t>(sum + c);
+    if (Outcome o = take(); o != Outcome::Good) return o;
+    const std::uint8_t x2 = c;
+    sum = static_cast<std::uint16_t>(sum + c);
+    if (Outcome o = take(); o != Outcome::Good) return o;
+    if (unchar(c) != unchar(blockCheckFrom(1, sum, 0).chars[0])) return Outcome::Bad;
+    sum = static_cast<std::uint16_t>(sum + c);
+    if (unchar(x1) > 94 || unchar(x2) > 94) return Outcome::Bad;
+    const unsigned x = unchar(x1) * 95u + unchar(x2);
+    if (x < k || x > std::min<std::size_t>(link.longPacketsSetting, kMaxLongX)) return Outcome::Bad;
+    dataLength = x - k;
+  } else {
+    if (n < 2 + k || n > kMaxLenField) return Outcome::Bad;
+    dataLength = n - 2 - k;
+  }
 
   for (unsigned i = 0; i < dataLength; ++i) {
     if (Outcome o = take(); o != Outcome::Good) return o;

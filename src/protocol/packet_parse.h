@@ -4,7 +4,8 @@
 // has said to parse it.
 //
 // The line is taken character by character: skip to the first MARK; then
-// LEN, SEQ, TYPE, DATA, CHECK. Meeting the end of line anywhere makes the
+// LEN, SEQ, TYPE, DATA, CHECK; while long packets are in use a blank LEN
+// brings LENX1, LENX2 and HCHECK before the DATA. Meeting the end of line anywhere makes the
 // packet bad; meeting a MARK after the first restarts at LEN. Type S is
 // always verified with a one-character check and type N with the n - 2
 // characters after its TYPE; others with blockCheckType.

@@ -101,8 +101,7 @@ void ReceiveMachine::acceptSendInit() {
   state_.seqNum = nextSeq(state_.pktSeq);
   ++state_.packetCount;
   applyInitParams(std::span(p_.packetData).first(state_.pktDataLen), p_.link, state_);
-  buildInitParams(p_.link, state_, std::span(p_.packetData).first(9));
-  state_.pktDataLen = 9;
+  state_.pktDataLen = static_cast<std::uint16_t>(buildInitParams(p_.link, state_, p_.packetData));
   state_.savedCheckType = p_.link.blockCheckType;
   p_.link.blockCheckType = 1;
   if (!packets_.sendPacket('Y')) {
@@ -110,6 +109,7 @@ void ReceiveMachine::acceptSendInit() {
     return;
   }
   p_.link.blockCheckType = state_.savedCheckType;
+  if (transferExtensionOn(p_.link)) p_.screen.showLongPackets(p_.link.longPacketsInUse);
   state_.state = 'F';
 }
 
@@ -156,8 +156,7 @@ void ReceiveMachine::stepFileHeader() {
       // rest of the transfer lets damaged data through.
       const std::uint8_t settled = state_.savedCheckType;
       p_.link.blockCheckType = settled;
-      buildInitParams(p_.link, state_, std::span(p_.packetData).first(9));
-      state_.pktDataLen = 9;
+      state_.pktDataLen = static_cast<std::uint16_t>(buildInitParams(p_.link, state_, p_.packetData));
       p_.link.blockCheckType = 1;
       ack('Y');
       p_.link.blockCheckType = settled;

@@ -64,7 +64,7 @@ bool exchangeInitInfo(Program& program) {
     if (state.state == 'A' || state.tries >= kMaxInitTries) return false;
     ++state.tries;
     state.pktDataLen = static_cast<std::uint16_t>(
-        buildInitParams(link, state, std::span(program.packetData).first(kInitParamCount)));
+        buildInitParams(link, state, program.packetData));
     state.pktSeq = 0;
     state.savedCheckType = link.blockCheckType;
     link.blockCheckType = 1;

@@ -4,6 +4,7 @@
 
 #include "program.h"
 #include "protocol/drive_files.h"
+#include "protocol/long_packets.h"
 #include "protocol/send_init.h"
 #include "protocol/wire.h"
 
@@ -31,12 +32,16 @@ class SendMachine {
   bool accepted(std::optional<std::uint8_t> type);
   void advance();
   void startData();
+  // The encoder's room for the next field: 0 for the packet length in force.
+  std::size_t nextFieldRoom() const;
 
   Program& p_;
   PacketState& state_;
   TransferFlags& transfer_;
   PacketLayer& packets_;
   const AsName& asName_;
+  // The largest X of this file's long packets; halved on a packet's retries.
+  std::size_t longX_ = 0;
 };
 
 bool SendMachine::limitReached(std::uint8_t limit, std::string_view errorText) {
@@ -79,8 +84,7 @@ bool SendMachine::accepted(std::optional<std::uint8_t> type) {
 void SendMachine::stepInit() {
   if (limitReached(kMaxInitTries, "Unable to send init packet")) return;
   ++state_.tries;
-  buildInitParams(p_.link, state_, std::span(p_.packetData).first(9));
-  state_.pktDataLen = 9;
+  state_.pktDataLen = static_cast<std::uint16_t>(buildInitParams(p_.link, state_, p_.packetData));
   state_.pktSeq = 0;
   state_.savedCheckType = p_.link.blockCheckType;
   p_.link.blockCheckType = 1;
@@ -102,6 +106,7 @@ void SendMachine::stepInit() {
       ++state_.packetCount;
       applyInitParams(std::span(p_.packetData).first(state_.pktDataLen), p_.link, state_);
       updateMaxDataLen(p_.link, state_);
+      if (transferExtensionOn(p_.link)) p_.screen.showLongPackets(p_.link.longPacketsInUse);
       state_.oldTries = state_.tries;
       state_.tries = 0;
       state_.state = p_.sender.openForSending() ? 'F' : 'A';
@@ -156,12 +161,18 @@ void SendMachine::stepFileHeader() {
   if (!accepted(packets_.readPacket())) return;
   advance();
   transfer_.firstRecord = 0xFF;
+  longX_ = p_.link.longPacketsInUse;
   startData();
+}
+
+std::size_t SendMachine::nextFieldRoom() const {
+  const std::size_t x = std::min(longX_, longXLimit(p_.link));
+  return x > normalX(p_.link) ? longFieldRoom(x, p_.link) : 0;
 }
 
 // Fetches the next field: held for step D, or the end of the file.
 void SendMachine::startData() {
-  switch (p_.sender.encodeFromFile()) {
+  switch (p_.sender.encodeFromFile(nextFieldRoom())) {
     case FileSender::Field::Data:
       state_.state = 'D';
       break;
@@ -180,9 +191,14 @@ void SendMachine::stepData() {
     return;
   }
   if (limitReached(kMaxTries, "Unable to send data")) return;
+  const EncodedField& field = p_.sender.encodedField();
+  // A noisy line loses long packets: every second failed attempt halves the
+  // fields that follow, down to the normal length. The field already made
+  // keeps its length, since the other side may hold it with its ACK lost.
+  if (state_.tries != 0 && state_.tries % 2 == 0 && isLongField(field.length, p_.link))
+    longX_ = std::max(longX_ / 2, normalX(p_.link));
   ++state_.tries;
   // Every read overwrites packetData, so each attempt copies the field afresh.
-  const EncodedField& field = p_.sender.encodedField();
   std::copy_n(field.bytes.begin(), field.length, p_.packetData.begin());
   state_.pktDataLen = field.length;
   state_.pktSeq = state_.seqNum;

@@ -1,5 +1,7 @@
 #include "protocol/send_init.h"
 
+#include <algorithm>
+
 #include "protocol/codec.h"
 #include "protocol/wire.h"
 
@@ -23,7 +25,8 @@ std::uint8_t withoutTheRepeatTerm(const LinkParams& link) {
 }  // namespace
 
 std::size_t buildInitParams(const LinkParams& link, const PacketState& state, std::span<std::uint8_t> out) {
-  if (out.size() < kInitParamCount) return 0;
+  const bool extended = transferExtensionOn(link);
+  if (out.size() < (extended ? kExtendedInitParamCount : kInitParamCount)) return 0;
   out[0] = tochar(link.recvPacketLen);
   out[1] = tochar(link.recvTimeout);
   out[2] = tochar(link.recvPadCount);
@@ -33,8 +36,55 @@ std::size_t buildInitParams(const LinkParams& link, const PacketState& state, st
   out[6] = link.eightBitQuote;
   out[7] = static_cast<std::uint8_t>('0' + link.blockCheckType);
   out[8] = state.repeatPrefix != 0 ? state.repeatPrefix : std::uint8_t{' '};
-  return kInitParamCount;
+  if (!extended) return kInitParamCount;
+  const std::uint16_t longX = link.longPacketsSetting;
+  out[9] = tochar(longX != 0 ? kCapasLongPackets : 0);
+  out[10] = tochar(1);  // the window: stop-and-wait
+  out[11] = longX != 0 ? tochar(static_cast<std::uint8_t>(longX / 95)) : std::uint8_t{' '};
+  out[12] = longX != 0 ? tochar(static_cast<std::uint8_t>(longX % 95)) : std::uint8_t{' '};
+  return kExtendedInitParamCount;
 }
+
+namespace {
+
+// What the other side's extension fields offer.
+struct PeerCapabilities {
+  bool longPackets = false;
+  std::uint16_t longX = kDefaultLongX;
+};
+
+PeerCapabilities readCapabilities(std::span<const std::uint8_t> fields) {
+  PeerCapabilities peer;
+  if (fields.size() <= kInitParamCount) return peer;
+  // A control character in CAPAS unchars to a large value: it offers nothing.
+  auto capas = [&](std::size_t i) -> std::uint8_t {
+    const std::uint8_t v = unchar(fields[i]);
+    return v < 64 ? v : 0;
+  };
+  std::size_t i = kInitParamCount;
+  peer.longPackets = (capas(i) & kCapasLongPackets) != 0;
+  while ((capas(i) & kCapasMore) && i + 1 < fields.size()) ++i;
+  // After the last CAPAS character: WINDO, then MAXLX1 and MAXLX2.
+  const std::size_t maxlx = i + 2;
+  if (maxlx + 1 < fields.size()) {
+    const unsigned x1 = unchar(fields[maxlx]);
+    const unsigned x2 = unchar(fields[maxlx + 1]);
+    if (x1 < 95 && x2 < 95 && x1 * 95 + x2 > 0) peer.longX = static_cast<std::uint16_t>(x1 * 95 + x2);
+  }
+  return peer;
+}
+
+void settleExtension(std::span<const std::uint8_t> fields, LinkParams& link) {
+  link.longPacketsInUse = 0;
+  link.transferSettled = transferExtensionOn(link) ? 1 : 0;
+  if (link.longPacketsSetting == 0) return;
+  const PeerCapabilities peer = readCapabilities(fields);
+  if (!peer.longPackets) return;
+  link.longPacketsInUse = std::min<std::uint16_t>({peer.longX, link.longPacketsSetting,
+                                                   static_cast<std::uint16_t>(kMaxLongX)});
+}
+
+}  // namespace
 
 void negotiateEightBit(LinkParams& link, std::uint8_t theirs) {
   const std::uint8_t ours = link.eightBitQuote;
@@ -123,6 +173,8 @@ void applyInitParams(std::span<const std::uint8_t> fields, LinkParams& link, Pac
       link.eightBitQuote != '~') {
     state.repeatPrefix = '~';
   }
+
+  settleExtension(fields, link);
 }
 
 void updateMaxDataLen(const LinkParams& link, PacketState& state) {

@@ -112,6 +112,18 @@ void TransferScreen::showStatus(std::string_view text) {
   write(text);
 }
 
+void TransferScreen::showLongPackets(std::uint16_t largestX) {
+  if (flags_.remoteMode || transfer_.toScreen) return;
+  const std::string value = largestX != 0 ? std::to_string(largestX) : std::string("off");
+  if (!drawn()) {
+    printLine("Long packets: " + value);
+    return;
+  }
+  setCursor(pc_.video, kLongPacketsRow, 0);
+  clearToEol(pc_.video);
+  write("        Long packets: " + value);
+}
+
 void TransferScreen::showPacketCount(std::uint64_t count) {
   if (!showsProgress() || transfer_.toScreen) return;
   field(kPacketsRow, false);

@@ -37,6 +37,7 @@ class TransferScreen {
   static constexpr int kKbytesRow = 4;
   static constexpr int kPercentRow = 5;
   static constexpr int kStatusRow = 6;
+  static constexpr int kLongPacketsRow = 7;
   static constexpr int kPacketsRow = 8;
   static constexpr int kRetriesRow = 9;
   static constexpr int kLastErrorRow = 10;
@@ -59,6 +60,9 @@ class TransferScreen {
   void showPercent(TransferProgress& progress);
   // Row 6 from column 22. In plain mode only the result words are printed.
   void showStatus(std::string_view text);
+  // The largest long packet settled (0: none), shown only while this side
+  // offers the transfer extension; in plain mode as a line of its own.
+  void showLongPackets(std::uint16_t largestX);
   void showPacketCount(std::uint64_t count);
   void showRetryCount(std::uint64_t count);
   // The Last error field, over "None" (not cleared).

@@ -27,7 +27,16 @@ inline constexpr std::uint8_t kMaxTries = 5;
 inline constexpr std::size_t kMaxLenField = 94;
 // MARK, LEN, the 94 characters LEN counts, EOL.
 inline constexpr std::size_t kMaxPacketChars = kMaxLenField + 3;
-// The data field buffer: room for a decoded field and its terminating zero.
+// The decoded text a packet carries (names, replies, error texts).
 inline constexpr std::size_t kPacketDataSize = 128;
+
+// Long packets: LEN is a blank and two more characters count X, the data and
+// block check after the header check. 95 * 95 - 1 would fit; 9024 is agreed.
+inline constexpr std::size_t kMaxLongX = 9024;
+// Under the one-character check a longer packet lets too much damage through.
+inline constexpr std::size_t kMaxLongXUnderSum = 500;
+// MARK, LEN, SEQ, TYPE, LENX1, LENX2, HCHECK before the X characters; EOL after.
+inline constexpr std::size_t kLongHeaderChars = 7;
+inline constexpr std::size_t kMaxLongPacketChars = kLongHeaderChars + kMaxLongX + 1;
 
 }  // namespace varlin

@@ -9,11 +9,11 @@ namespace varlin {
 namespace {
 // Larger than any maximum, so a long number stays out of range however many
 // digits follow instead of wrapping into it.
-constexpr unsigned kOutOfRange = 1000;
-}  // namespace
+constexpr unsigned kOutOfRange = 100000;
 
-bool readDecimal(Program& program, unsigned minimum, unsigned maximum, std::uint8_t& field,
-                 std::string_view help, std::string_view error) {
+template <typename Field>
+bool readDecimalInto(Program& program, unsigned minimum, unsigned maximum, Field& field, std::string_view help,
+                     std::string_view error) {
   Comnd& comnd = program.comnd;
   unsigned value = 0;
   bool digitSeen = false;
@@ -34,9 +34,21 @@ bool readDecimal(Program& program, unsigned minimum, unsigned maximum, std::uint
       program.print(error);
       comnd.abandonCommand();
     }
-    field = static_cast<std::uint8_t>(value);
+    field = static_cast<Field>(value);
     return true;
   }
+}
+
+}  // namespace
+
+bool readDecimal(Program& program, unsigned minimum, unsigned maximum, std::uint8_t& field,
+                 std::string_view help, std::string_view error) {
+  return readDecimalInto(program, minimum, maximum, field, help, error);
+}
+
+bool readDecimal(Program& program, unsigned minimum, unsigned maximum, std::uint16_t& field,
+                 std::string_view help, std::string_view error) {
+  return readDecimalInto(program, minimum, maximum, field, help, error);
 }
 
 bool readEscapeChar(Program& program) {

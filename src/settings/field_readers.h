@@ -15,6 +15,8 @@ class Program;
 // both drop the line. False only on Ctrl-C.
 bool readDecimal(Program& program, unsigned minimum, unsigned maximum, std::uint8_t& field,
                  std::string_view help, std::string_view error);
+bool readDecimal(Program& program, unsigned minimum, unsigned maximum, std::uint16_t& field,
+                 std::string_view help, std::string_view error);
 
 // SET ESCAPE's operand: one literal character, control characters included,
 // then the end of the line; anything else says "?Not confirmed" and changes

@@ -26,6 +26,14 @@ struct LinkParams {
   std::uint8_t eightBitQuote = 'Y';
   std::uint8_t escapeChar = 29;  // Ctrl-]
   std::uint8_t blockCheckSetting = 1;
+  // SET TRANSFER LONG-PACKETS: the largest X this side accepts and sends,
+  // 0 when it does not offer long packets.
+  std::uint16_t longPacketsSetting = 0;
+  // Settled in the last Send-Init exchange: the largest X to send, 0 while
+  // long packets are not in use.
+  std::uint16_t longPacketsInUse = 0;
+  // Set once a Send-Init exchange has settled the values above.
+  std::uint8_t transferSettled = 0;
 
   friend bool operator==(const LinkParams&, const LinkParams&) = default;
 };

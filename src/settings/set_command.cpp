@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "program.h"
+#include "protocol/wire.h"
 #include "settings/field_readers.h"
 #include "settings/value_tables.h"
 #include "terminal/key_commands.h"
@@ -14,7 +15,7 @@ namespace {
 enum class SetId : std::uint16_t {
   Baud, Bell, BlockCheckType, Debug, DefaultDisk, Destination, EndOfLine, Eof, Escape,
   FlowControl, Handshake, Heath19Emulation, Incomplete, Key, LocalEcho, Parity, Port, Prompt,
-  Receive, Remote, Send, TakeEcho, Timer, Warning,
+  Receive, Remote, Send, TakeEcho, Timer, Transfer, Warning,
 };
 
 constexpr std::uint16_t v(SetId id) { return static_cast<std::uint16_t>(id); }
@@ -97,6 +98,27 @@ void setLinkParameter(Program& program, Direction direction) {
     return;
   }
   field = padChar;
+}
+
+enum TransferParameter : std::uint16_t { kLongPackets };
+
+// 0 turns long packets off; a length a normal packet already reaches is no
+// long packet.
+void setTransferParameter(Program& program) {
+  const auto id = program.comnd.parseKeyword(transferTable(), std::nullopt);
+  if (!id) return;
+  constexpr std::string_view kLongHelp = "\r\n0 for off, or decimal number between 95 and 9024";
+  constexpr std::string_view kLongError = "\r\nIllegal long packet length";
+  std::uint16_t length = 0;
+  if (!readDecimal(program, 0, kMaxLongX, length, kLongHelp, kLongError)) return;
+  if (length != 0 && length < 95) {
+    program.print(kLongError);
+    return;
+  }
+  // What an earlier exchange settled no longer holds.
+  program.link.longPacketsSetting = length;
+  program.link.longPacketsInUse = 0;
+  program.link.transferSettled = 0;
 }
 
 void setDefaultDisk(Program& program) {
@@ -235,6 +257,9 @@ void runSubcommand(Program& program, SetId id) {
     case SetId::Receive:
       setLinkParameter(program, Direction::Receive);
       return;
+    case SetId::Transfer:
+      setTransferParameter(program);
+      return;
     default:
       return;
   }
@@ -267,6 +292,7 @@ const KeywordTable& setCommandTable() {
       {"SEND", v(SetId::Send)},
       {"TAKE-ECHO", v(SetId::TakeEcho)},
       {"TIMER", v(SetId::Timer)},
+      {"TRANSFER", v(SetId::Transfer)},
       {"WARNING", v(SetId::Warning)},
   };
   return table;
@@ -277,6 +303,11 @@ const KeywordTable& sendReceiveTable() {
       {"PACKET-LENGTH", kPacketLength}, {"PADCHAR", kPadchar}, {"PADDING", kPadding},
       {"QUOTE", kQuote},                {"START-OF-PACKET", kStartOfPacket}, {"TIMEOUT", kTimeout},
   };
+  return table;
+}
+
+const KeywordTable& transferTable() {
+  static const KeywordTable table{{"LONG-PACKETS", kLongPackets}};
   return table;
 }
 

@@ -1,5 +1,7 @@
 #include "settings/status_table.h"
 
+#include "protocol/send_init.h"
+
 #include "program.h"
 #include "settings/value_tables.h"
 
@@ -150,6 +152,13 @@ std::string buildStatusText(const Program& program) {
       text += "\r\n ";
     }
     left = !left;
+  }
+  const LinkParams& link = program.link;
+  if (transferExtensionOn(link)) {
+    auto length = [](std::uint16_t x) { return x != 0 ? std::to_string(x) : std::string("off"); };
+    text += "Transfer long packets: " + length(link.longPacketsSetting);
+    if (link.transferSettled) text += "; in use: " + length(link.longPacketsInUse);
+    text += "\r\n ";
   }
   return text;
 }

@@ -37,7 +37,8 @@ struct StatusItem {
 const std::array<StatusItem, 30>& statusTable();
 
 // 15 lines, each starting with a blank and with its right item 41
-// characters after that, ending in CR LF and a blank.
+// characters after that, ending in CR LF and a blank; one line more while a
+// SET TRANSFER value is off its default.
 std::string buildStatusText(const Program& program);
 
 }  // namespace varlin

@@ -44,7 +44,9 @@ RATES=(0.001 0.002 0.005 0.01)
 DIRECTIONS=(both both both ab ba)
 STALL_MS=(300 2500)
 STALL_RATE=0.0002
-SETUP="set timer on, set send timeout 2, set block-check-type 3, set incomplete discard"
+# FAULT_SETUP adds commands to both sides (a bench run of long packets:
+# FAULT_SETUP="set transfer long-packets 9024").
+SETUP="set timer on, set send timeout 2, set block-check-type 3, set incomplete discard${FAULT_SETUP:+, $FAULT_SETUP}"
 
 # Random bytes, text, or long runs of equal bytes: every prefix of the
 # encoding gets its share of damage.

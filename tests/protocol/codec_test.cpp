@@ -28,7 +28,7 @@ Bytes encodeWhole(const CodecParams& params, const Bytes& source) {
 }
 
 // Fields of at most `room` as encodeFromFile makes them, from 128-byte records.
-std::vector<Bytes> encodeFile(const CodecParams& params, std::uint8_t room, const Bytes& file) {
+std::vector<Bytes> encodeFile(const CodecParams& params, std::size_t room, const Bytes& file) {
   RecordBuffer record;
   std::size_t fileOffset = 0;
   auto nextRecord = [&](RecordBuffer& r) {
@@ -152,10 +152,11 @@ TEST(Encoding, PairSplitByTheRoomResumesAsASingleByte) {
 
 TEST(Encoding, FieldsFillTheRoomAndOverrunByAtMostFour) {
   std::mt19937 rng(3);
-  Bytes file(3000);
+  Bytes file(30000);
   for (auto& b : file) b = static_cast<std::uint8_t>(rng() % 4 == 0 ? 0x8D : rng());
-  for (std::uint8_t room : {1, 8, 71, 87, 92, 200}) {
-    const std::uint8_t effective = std::min(room, EncodedField::kMaxRoom);
+  // Long-packet rooms too, up to and past the largest field.
+  for (std::size_t room : {1, 8, 71, 87, 92, 200, 9015, 9100}) {
+    const std::size_t effective = std::min(room, EncodedField::kMaxRoom);
     const auto fields = encodeFile(kAll, room, file);
     for (std::size_t i = 0; i < fields.size(); ++i) {
       ASSERT_LE(fields[i].size(), effective + 4u) << int(room);

@@ -73,6 +73,18 @@ TEST_F(Collecting, NinetyEighthCharacterDropsTheLineAndTheNextIsReadNormally) {
   EXPECT_EQ(lineText(), "\x01# Y>\r");
 }
 
+// While long packets are in use the limit is the one given: a line of
+// exactly that many characters is kept, one more drops it.
+TEST(CollectingLong, LimitGrowsToTheOneGiven) {
+  constexpr std::size_t kLimit = 2008;
+  for (const std::size_t size : {kLimit, kLimit + 1}) {
+    PacketLineCollector collector(1, 13, kLimit);
+    const Bytes line = concat(bytes("\x01"), concat(Bytes(size - 2, 'D'), bytes("\r")));
+    for (std::uint8_t c : line) collector.feed(c);
+    EXPECT_EQ(collector.line().size(), size == kLimit ? kLimit : 0u) << size;
+  }
+}
+
 TEST_F(Collecting, EndlessInputWithoutEndOfLineStaysBounded) {
   for (int i = 0; i < 100000; ++i) {
     ASSERT_EQ(collector.feed(static_cast<std::uint8_t>(i % 2 ? 1 : 'A')), Fed::Pending);

@@ -4,6 +4,8 @@
 
 #include "bytes.h"
 #include "protocol/block_check.h"
+#include "protocol/long_packets.h"
+#include "protocol/packet_frame.h"
 
 namespace varlin {
 namespace {
@@ -19,6 +21,23 @@ Bytes packet(std::uint8_t seq, char type, const std::string& field, std::uint8_t
   chars += static_cast<char>(32 + 2 + field.size() + k);
   chars += static_cast<char>(32 + seq);
   chars += type;
+  chars += field;
+  const BlockCheck check = blockCheckOf(checkType, bytes(chars));
+  return bytes("\x01" + chars + std::string(check.chars.begin(), check.chars.begin() + check.length) + "\r");
+}
+
+// A long packet: blank LEN, SEQ, TYPE, LENX1, LENX2, HCHECK, data, check.
+// `x` overrides the length the header gives, `hcheckDelta` damages HCHECK.
+Bytes longPacket(std::uint8_t seq, char type, const std::string& field, std::uint8_t checkType, int x = -1,
+                 int hcheckDelta = 0) {
+  const std::uint8_t k = checkLengthOf(checkType);
+  const std::size_t length = x >= 0 ? static_cast<std::size_t>(x) : field.size() + k;
+  std::string chars = " ";
+  chars += static_cast<char>(32 + seq);
+  chars += type;
+  chars += static_cast<char>(32 + length / 95);
+  chars += static_cast<char>(32 + length % 95);
+  chars += static_cast<char>(blockCheckOf(1, bytes(chars)).chars[0] + hcheckDelta);
   chars += field;
   const BlockCheck check = blockCheckOf(checkType, bytes(chars));
   return bytes("\x01" + chars + std::string(check.chars.begin(), check.chars.begin() + check.length) + "\r");
@@ -173,6 +192,103 @@ TEST_F(Parsing, MarkAndEndOfLineFollowTheSettings) {
   EXPECT_FALSE(parse(line).has_value());
   line[0] = 2;
   EXPECT_EQ(parse(line), 'Y');
+}
+
+TEST_F(Parsing, LongPacketsOnlyWhileInUse) {
+  const std::string text(3000, 'a');
+  link.blockCheckType = 3;
+  EXPECT_FALSE(parse(longPacket(7, 'D', text, 3)));
+  link.longPacketsSetting = 9024;
+  link.longPacketsInUse = 9024;
+  ASSERT_EQ(parse(longPacket(7, 'D', text, 3)), 'D');
+  EXPECT_EQ(state.pktSeq, 7);
+  EXPECT_EQ(field(), text);
+  // Normal packets read as before.
+  EXPECT_EQ(parse(packet(8, 'Y', "", 3)), 'Y');
+}
+
+TEST_F(Parsing, LongPacketsThatAreRefused) {
+  link.blockCheckType = 3;
+  link.longPacketsSetting = 2000;
+  link.longPacketsInUse = 2000;
+  const std::string field(500, 'b');
+  struct Case {
+    const char* name;
+    Bytes line;
+  };
+  Bytes cut = longPacket(1, 'D', field, 3);
+  cut.erase(cut.begin() + 100, cut.end() - 1);
+  const Case cases[] = {
+      {"wrong HCHECK", longPacket(1, 'D', field, 3, -1, 1)},
+      {"X above this side's L", longPacket(1, 'D', std::string(1998, 'c'), 3)},
+      {"X below the check length", longPacket(1, 'D', "", 3, 2)},
+      {"X beyond what arrived", longPacket(1, 'D', field, 3, 600)},
+      {"cut short", cut},
+      {"long S", longPacket(0, 'S', field, 1)},
+      {"long I", longPacket(0, 'I', field, 3)},
+      {"long N", longPacket(1, 'N', "", 3)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(parse(c.line));
+  }
+  EXPECT_EQ(parse(longPacket(1, 'D', std::string(1997, 'c'), 3)), 'D');  // X = 2000
+}
+
+// SET TRANSFER LONG-PACKETS 0 after an exchange that settled them: the
+// line limit, the parser and the framing are back to normal packets at once.
+TEST_F(Parsing, LongPacketsEndWhenTurnedOff) {
+  link.blockCheckType = 3;
+  link.longPacketsInUse = 9024;
+  link.longPacketsSetting = 0;
+  EXPECT_EQ(packetLineLimit(link), kMaxPacketChars);
+  EXPECT_FALSE(parse(longPacket(1, 'D', std::string(500, 'd'), 3)));
+  EXPECT_EQ(parse(packet(1, 'D', std::string(89, 'd'), 3)), 'D');
+  state.pktDataLen = 500;
+  OutgoingPacket out;
+  framePacket(link, state, 'D', data, out);
+  EXPECT_EQ(out.packetLength, kMaxPacketChars);
+}
+
+// Frame and parse agree: a Data field that a normal packet cannot hold
+// goes long, anything else as before.
+TEST(LongFraming, DataTooLongForANormalPacketGoesLongAndParsesBack) {
+  LinkParams link;
+  link.blockCheckType = 3;
+  link.longPacketsSetting = 9024;
+  link.longPacketsInUse = 9024;
+  struct Case {
+    char type;
+    std::size_t length;
+    bool goesLong;
+  };
+  for (const Case c : {Case{'D', 75, false}, Case{'D', 76, true}, Case{'D', 9021, true}, Case{'F', 90, false},
+                       Case{'Y', 90, false}}) {
+    SCOPED_TRACE(testing::Message() << c.type << c.length);
+    PacketState state;
+    state.pktSeq = 9;
+    state.pktDataLen = static_cast<std::uint16_t>(c.length);
+    PacketData data{};
+    for (std::size_t i = 0; i < c.length; ++i) data[i] = static_cast<std::uint8_t>('A' + i % 26);
+    OutgoingPacket out;
+    framePacket(link, state, static_cast<std::uint8_t>(c.type), data, out);
+    EXPECT_EQ(out.packet()[1] == ' ', c.goesLong);
+    LinkParams reader = link;
+    PacketState got;
+    PacketData gotData{};
+    ASSERT_EQ(parsePacketLine(out.packet(), reader, got, gotData), c.type);
+    EXPECT_EQ(got.pktDataLen, c.goesLong ? c.length : std::min<std::size_t>(c.length, 89));
+    EXPECT_EQ(got.pktSeq, 9);
+  }
+  // Under the one-character check a long packet stays within 500.
+  link.blockCheckType = 1;
+  PacketState state;
+  state.pktDataLen = 3000;
+  PacketData data{};
+  data.fill('z');
+  OutgoingPacket out;
+  framePacket(link, state, 'D', data, out);
+  EXPECT_EQ(out.dataSent, 499u);
 }
 
 }  // namespace

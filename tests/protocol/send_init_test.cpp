@@ -14,7 +14,7 @@ std::span<const std::uint8_t> asSpan(const std::string& s) {
 }
 
 std::string build(const LinkParams& link, const PacketState& state) {
-  std::array<std::uint8_t, 12> out{};
+  std::array<std::uint8_t, kExtendedInitParamCount> out{};
   const std::size_t n = buildInitParams(link, state, out);
   return std::string(out.begin(), out.begin() + n);
 }
@@ -33,6 +33,57 @@ TEST(BuildInitParams, FieldsFollowTheSettings) {
   PacketState state;
   state.repeatPrefix = 0;
   EXPECT_EQ(build(link, state), "H%$?-!&3 ");
+}
+
+TEST(BuildInitParams, ExtensionFieldsOnlyWhenSet) {
+  LinkParams link;
+  link.longPacketsSetting = 9024;  // 94 * 95 + 94
+  EXPECT_EQ(build(link, PacketState{}), "~- @-#Y1~\"!~~");
+  link.longPacketsSetting = 2000;  // 21 * 95 + 5
+  EXPECT_EQ(build(link, PacketState{}), "~- @-#Y1~\"!5%");
+  std::array<std::uint8_t, kInitParamCount> nine{};
+  EXPECT_EQ(buildInitParams(link, PacketState{}, nine), 0u);
+}
+
+// What the other side's fields after the ninth settle, this side offering
+// long packets up to `ours`.
+TEST(ApplyInitParams, ExtensionSettlesTheSmallerLength) {
+  struct Case {
+    const char* name;
+    std::uint16_t ours;
+    std::string theirs;
+    std::uint16_t inUse;
+  };
+  const std::string nine = "~- @-#Y1~";
+  const Case cases[] = {
+      {"nine fields", 9024, nine, 0},
+      {"long packets up to 2000", 9024, nine + "\"!5%", 2000},
+      {"ours the smaller", 1000, nine + "\"!~~", 1000},
+      {"no MAXLX: 500", 9024, nine + "\"!", 500},
+      {"one MAXLX field only: 500", 9024, nine + "\"!5", 500},
+      {"blank MAXLX: 500", 9024, nine + "\"!  ", 500},
+      {"a second CAPAS character", 9024, nine + "# !5%", 2000},
+      {"window only", 9024, nine + "$?  ", 0},
+      {"a control character as CAPAS", 9024, nine + "\x02" "!5%", 0},
+      {"WINDO out of range", 9024, nine + "\"\x7f" "5%", 2000},
+      {"this side off", 0, nine + "\"!5%", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LinkParams link;
+    link.longPacketsSetting = c.ours;
+    link.longPacketsInUse = 77;  // from an exchange before
+    PacketState state;
+    applyInitParams(asSpan(c.theirs), link, state);
+    EXPECT_EQ(link.longPacketsInUse, c.inUse);
+    // The nine fields settle as they always have.
+    LinkParams plain;
+    plain.longPacketsSetting = c.ours;
+    PacketState plainState;
+    applyInitParams(asSpan(nine), plain, plainState);
+    plain.longPacketsInUse = link.longPacketsInUse;
+    EXPECT_TRUE(plain == link);
+  }
 }
 
 TEST(BuildInitParams, RefusesTooSmallAPlace) {

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "command/command_table.h"
+#include "settings/set_command.h"
 #include "settings/settings_snapshot.h"
 #include "support/console_reply.h"
 #include "support/session.h"
@@ -123,6 +124,49 @@ TEST(SetCommand, DecimalParameters) {
       {"set send bogus 3", "?Invalid command", nullptr},
       {"set send pad 3", "?Invalid command", nullptr},
   });
+}
+
+TEST(SetCommand, TransferLongPackets) {
+  runCases({
+      {"set transfer long-packets 9024", "", [](Settings& s) { s.link.longPacketsSetting = 9024; }},
+      {"set transfer long 95", "", [](Settings& s) { s.link.longPacketsSetting = 95; }},
+      {"set transfer long-packets 0", "", nullptr},
+      {"set transfer long-packets 94", "Illegal long packet length", nullptr},
+      {"set transfer long-packets 9025", "Illegal long packet length", nullptr},
+      {"set transfer long-packets 99999999", "Illegal long packet length", nullptr},
+      {"set transfer long-packets", "?Not confirmed", nullptr},
+      {"set transfer window 4", "?Invalid command", nullptr},
+  });
+  // A new value ends what an earlier exchange settled.
+  Session settled("set transfer long-packets 0\r");
+  settled.program.link.longPacketsSetting = 9024;
+  settled.program.link.longPacketsInUse = 9024;
+  settled.program.link.transferSettled = 1;
+  settled.program.run();
+  EXPECT_EQ(settled.program.link.longPacketsInUse, 0);
+  EXPECT_EQ(settled.program.link.transferSettled, 0);
+
+  Session s("set transfer long-packets ?\r");
+  s.program.run();
+  EXPECT_NE(s.console().find("0 for off, or decimal number between 95 and 9024"), std::string::npos);
+}
+
+// TRANSFER is new: every abbreviation that named one SET keyword before it
+// came must name the same one still.
+TEST(SetCommand, TransferTakesNoAbbreviationThatWorkedBefore) {
+  const auto& entries = setCommandTable().entries();
+  for (const Keyword& keyword : entries) {
+    if (keyword.name == "TRANSFER") continue;
+    for (std::size_t n = 1; n <= keyword.name.size(); ++n) {
+      const std::string prefix = keyword.name.substr(0, n);
+      std::size_t before = 0;
+      for (const Keyword& other : entries)
+        if (other.name != "TRANSFER" && other.name.starts_with(prefix)) ++before;
+      if (before == 1) {
+        EXPECT_FALSE(std::string("TRANSFER").starts_with(prefix)) << prefix;
+      }
+    }
+  }
 }
 
 TEST(SetCommand, PadcharTakesControlCharactersAndDelOnly) {

@@ -65,6 +65,7 @@ struct Options {
   FaultRates rates;
   bool faultsAB = true, faultsBA = true;
   double bitsPerSecond = 0;  // 0: unlimited
+  int latencyMs = 0;         // each way, added to every byte's way
   double maxSeconds = 0;     // 0: no limit
   bool untilClosed = false;
   std::optional<std::string> statsFile;
@@ -76,7 +77,7 @@ struct Options {
   std::fprintf(asked ? stdout : stderr,
                "line_relay: %s\n"
                "usage: line_relay [--seed N] [--flip P] [--drop P] [--dup P] [--stall P] [--stall-ms MS]\n"
-               "                  [--faults ab|ba|both] [--bps BITS] [--max-seconds S] [--until-closed]\n"
+               "                  [--faults ab|ba|both] [--bps BITS] [--latency-ms MS] [--max-seconds S] [--until-closed]\n"
                "                  [--stats FILE] [--frames MARK] [--trace PREFIX] [LINK_A LINK_B]\n"
                "  rates P are per byte (0..1); BITS is per second per direction, 10 bits a byte;\n"
                "  --frames counts, as written, the frames that begin with the byte MARK;\n"
@@ -122,6 +123,8 @@ Options parse(int argc, char** argv) {
       else if (which != "both") usage("--faults takes ab, ba or both");
     } else if (arg == "--bps")
       o.bitsPerSecond = rateArg(next(), 1e10);
+    else if (arg == "--latency-ms")
+      o.latencyMs = static_cast<int>(rateArg(next(), 60000));
     else if (arg == "--max-seconds")
       o.maxSeconds = rateArg(next(), 1e7);
     else if (arg == "--until-closed")
@@ -207,6 +210,10 @@ struct Direction {
   std::uint64_t queuedTotal = 0, sentTotal = 0;  // positions in the stream
   std::deque<std::uint64_t> stallAt;             // stream positions where a stall begins
   Clock::time_point stalledUntil{};
+  // Under latency: the stream position each read reached, and when; bytes
+  // up to releasedTotal have been on their way long enough.
+  std::deque<std::pair<std::uint64_t, Clock::time_point>> arrivals;
+  std::uint64_t releasedTotal = 0;
   double tokens = 0;
   Clock::time_point lastRefill = Clock::now();
   Counts counts;
@@ -229,6 +236,8 @@ struct Direction {
     counts.lost += size;
     pop(size);
     stallAt.clear();
+    arrivals.clear();
+    releasedTotal = queuedTotal;
   }
 };
 
@@ -459,6 +468,18 @@ int main(int argc, char** argv) {
         continue;
       }
       std::size_t n = d.size;
+      if (opt.latencyMs > 0) {
+        const auto latency = std::chrono::milliseconds(opt.latencyMs);
+        while (!d.arrivals.empty() && d.arrivals.front().second + latency <= now) {
+          d.releasedTotal = d.arrivals.front().first;
+          d.arrivals.pop_front();
+        }
+        n = std::min<std::size_t>(n, d.releasedTotal - d.sentTotal);
+        if (n == 0) {
+          if (!d.arrivals.empty()) wantWithin(d.arrivals.front().second + latency);
+          continue;
+        }
+      }
       if (!d.stallAt.empty()) n = std::min<std::size_t>(n, d.stallAt.front() - d.sentTotal);
       if (bytesPerSecond > 0) {
         // Bytes go in small batches to keep wake-ups down; a batch is never
@@ -530,6 +551,7 @@ int main(int argc, char** argv) {
             d.lastRefill = now;
           }
           takeIn(d, opt.rates, opt.frameMark, buf.data(), static_cast<std::size_t>(got));
+          if (opt.latencyMs > 0) d.arrivals.emplace_back(d.queuedTotal, now);
           if (d.traceIn) std::fwrite(buf.data(), 1, static_cast<std::size_t>(got), d.traceIn);
         } else if (got < 0 && errno != EAGAIN && errno != EINTR) {
           noteClosed(e, now);

@@ -1,0 +1,215 @@
+// SEND and RECEIVE with the transfer extension on either side, through a
+// relay that records every packet line: what each side offers, what goes on
+// the line, and that every file arrives whole.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "settings/status_table.h"
+#include "support/file_contents.h"
+#include "support/relayed_pair.h"
+
+namespace varlin {
+namespace {
+
+using testing::Direction;
+using testing::randomBytes;
+using testing::readFile;
+using testing::RelayedPair;
+
+constexpr const char* kTimers = "set timer on\rset send timeout 1\r";
+
+using Lines = std::vector<std::pair<Direction, std::string>>;
+
+char typeOf(const std::string& line) { return line.size() > 3 ? line[3] : 0; }
+bool isLong(const std::string& line) { return line.size() > 7 && line[1] == ' '; }
+std::size_t longX(const std::string& line) {
+  return static_cast<std::size_t>(line[4] - 32) * 95 + static_cast<std::size_t>(line[5] - 32);
+}
+// The Send-Init fields of an S or its answer: LEN less SEQ, TYPE and the check.
+std::size_t initFieldCount(const std::string& line) { return static_cast<std::size_t>(line[1] - 32) - 3; }
+
+struct Side {
+  const char* name;
+  const char* settings;
+  bool longPackets;
+};
+
+const Side kOff{"off", "", false};
+const Side kLong{"long packets", "set transfer long-packets 9024\r", true};
+
+// One line per packet, "A " or "B " for the side that sent it, bytes outside
+// the printable range and the backslash as \xHH.
+std::string escaped(const std::pair<Direction, std::string>& line) {
+  std::string text = line.first == Direction::AtoB ? "A " : "B ";
+  for (const char ch : line.second) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 32 || c > 126 || c == '\\') {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      text += hex;
+    } else {
+      text += ch;
+    }
+  }
+  return text + '\n';
+}
+
+std::string traceText(const Lines& lines) {
+  // An S sent before the receiver was ready goes again and may be answered
+  // twice: the trace has the first S and the first answer, then everything
+  // from the first file header on.
+  const auto first = [&](char type) {
+    return std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return typeOf(l.second) == type; });
+  };
+  std::string text;
+  if (first('S') != lines.end()) text += escaped(*first('S'));
+  if (first('Y') != lines.end()) text += escaped(*first('Y'));
+  for (auto it = first('F'); it != lines.end(); ++it) text += escaped(*it);
+  return text;
+}
+
+// With default settings the conversation is the recorded one, byte for byte:
+// a batch of two files, 8-bit data with repeat counts.
+TEST(TransferExtension, DefaultConversationIsTheRecordedOne) {
+  RelayedPair pair(std::string(kTimers) + "send *.bin\r", std::string(kTimers) + "receive\r",
+                   [](Direction, const std::string&) { return true; });
+  pair.a.dir.write("a.bin", randomBytes(2500, 21) + std::string(300, 'x'));
+  pair.a.dir.write("b.bin", "short file\r\n");
+  pair.run();
+  ASSERT_EQ(pair.b.row(6), "           Receiving: Completed");
+  EXPECT_EQ(pair.a.row(7), "");
+  EXPECT_EQ(buildStatusText(pair.a.program).find("Transfer"), std::string::npos);
+  const std::string trace = traceText(pair.lines());
+  const std::string fixture = std::string(VARLIN_PROTOCOL_FIXTURE_DIR) + "/default_conversation.txt";
+  if (std::getenv("VARLIN_RECORD_CONVERSATION")) std::ofstream(fixture, std::ios::binary) << trace;
+  std::ifstream recorded(fixture, std::ios::binary);
+  ASSERT_TRUE(recorded) << fixture;
+  std::stringstream expected;
+  expected << recorded.rdbuf();
+  EXPECT_EQ(trace, expected.str());
+}
+
+// Every pairing of a side with the extension off and one with long packets.
+TEST(TransferExtension, EveryPairingInteroperates) {
+  const std::string contents = randomBytes(60000, 11) + std::string(20000, 'r');
+  for (const Side& sender : {kOff, kLong}) {
+    for (const Side& receiver : {kOff, kLong}) {
+      SCOPED_TRACE(std::string(sender.name) + " to " + receiver.name);
+      const std::string common = std::string(kTimers) + "set block-check-type 3\r";
+      RelayedPair pair(common + sender.settings + "send data.bin\r", common + receiver.settings + "receive\r",
+                       [](Direction, const std::string&) { return true; });
+      pair.a.dir.write("data.bin", contents);
+      pair.run();
+      EXPECT_EQ(pair.a.row(6), "             Sending: Completed");
+      EXPECT_EQ(pair.b.row(6), "           Receiving: Completed");
+      EXPECT_TRUE(readFile(pair.b.dir.path() / "DATA.BIN") == contents);
+
+      // An S sent before the receiver was ready goes again.
+      const Lines lines = pair.lines();
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(typeOf(lines[0].second), 'S');
+      EXPECT_EQ(initFieldCount(lines[0].second), sender.longPackets ? 13u : 9u);
+      const auto answer = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return typeOf(l.second) == 'Y'; });
+      ASSERT_NE(answer, lines.end());
+      EXPECT_EQ(initFieldCount(answer->second), receiver.longPackets ? 13u : 9u);
+      std::size_t longest = 0;
+      bool anyLong = false;
+      for (const auto& [direction, line] : lines) {
+        if (!isLong(line)) continue;
+        anyLong = true;
+        EXPECT_EQ(direction, Direction::AtoB);
+        EXPECT_EQ(typeOf(line), 'D');
+        longest = std::max(longest, longX(line));
+      }
+      EXPECT_EQ(anyLong, sender.longPackets && receiver.longPackets);
+      if (anyLong) {
+        EXPECT_LE(longest, 9024u);
+        EXPECT_GE(longest, 9000u);
+      }
+    }
+  }
+}
+
+// The smaller of the two lengths is used, and the one-character check
+// keeps packets within 500; STATUS shows what was settled.
+TEST(TransferExtension, LengthsSettleToTheSmallerAndTheCheckLimitsThem) {
+  struct Case {
+    const char* name;
+    const char* settings;
+    const char* receiverLength;
+    std::size_t largest;
+  };
+  const Case cases[] = {
+      {"receiver 2000", "set block-check-type 3\r", "2000", 2000},
+      {"one-character check", "", "9024", 500},
+  };
+  const std::string contents = randomBytes(30000, 12);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RelayedPair pair(std::string(kTimers) + c.settings + "set transfer long 9024\rsend data.bin\r",
+                     std::string(kTimers) + c.settings + "set transfer long " + c.receiverLength + "\rreceive\r",
+                     [](Direction, const std::string&) { return true; });
+    pair.a.dir.write("data.bin", contents);
+    pair.run();
+    EXPECT_TRUE(readFile(pair.b.dir.path() / "DATA.BIN") == contents);
+    std::size_t longest = 0;
+    for (const auto& [direction, line] : pair.lines())
+      if (isLong(line)) longest = std::max(longest, longX(line));
+    EXPECT_LE(longest, c.largest);
+    EXPECT_GE(longest, c.largest - 10);
+    const std::string settled = std::to_string(c.largest == 500 ? 9024 : 2000);
+    EXPECT_NE(buildStatusText(pair.a.program).find("Transfer long packets: 9024; in use: " + settled),
+              std::string::npos);
+    EXPECT_EQ(pair.a.row(7), "        Long packets: " + settled);
+    EXPECT_EQ(pair.b.row(7), "        Long packets: " + settled);
+  }
+}
+
+// Lost long packets and lost answers to them: the sender halves what
+// follows, never below the normal length, and nothing is written twice.
+TEST(TransferExtension, LossesShrinkTheLongPacketsThatFollow) {
+  const std::string contents = randomBytes(40000, 13);
+  for (const Direction lost : {Direction::AtoB, Direction::BtoA}) {
+    SCOPED_TRACE(lost == Direction::AtoB ? "data lost" : "answers lost");
+    int dropped = 0;
+    int longSeen = 0;
+    char thirdSeq = 0;
+    int thirdCopies = 0;
+    // The receiver waits longer, so that the sender's time-outs drive the retries.
+    const std::string settings = std::string(kTimers) + "set block-check-type 3\rset transfer long 9024\r";
+    RelayedPair pair(settings + "send data.bin\r", settings + "set send timeout 4\rreceive\r",
+                     [&](Direction direction, const std::string& line) {
+                       if (direction == Direction::AtoB && isLong(line)) {
+                         if (++longSeen == 3) thirdSeq = line[2];
+                         if (thirdSeq != 0 && line[2] == thirdSeq) ++thirdCopies;
+                       }
+                       // The first two long packets; or every answer (ACK, or the NAK
+                       // of the packet after) until the third has gone three times.
+                       if (direction != lost) return true;
+                       if (lost == Direction::AtoB) return !isLong(line) || dropped++ >= 2;
+                       return thirdSeq == 0 || thirdCopies >= 3;
+                     });
+    pair.a.dir.write("data.bin", contents);
+    pair.run();
+    EXPECT_EQ(pair.b.row(6), "           Receiving: Completed");
+    EXPECT_TRUE(readFile(pair.b.dir.path() / "DATA.BIN") == contents);
+    std::vector<std::size_t> sizes;
+    for (const auto& [direction, line] : pair.lines())
+      if (direction == Direction::AtoB && typeOf(line) == 'D') sizes.push_back(isLong(line) ? longX(line) : 0);
+    // After the retries every packet is at most half of the first one.
+    const std::size_t first = sizes.front();
+    ASSERT_GE(first, 9000u);
+    const auto shrunk = std::find_if(sizes.begin(), sizes.end(), [&](std::size_t x) { return x <= first / 2; });
+    ASSERT_NE(shrunk, sizes.end());
+    EXPECT_TRUE(std::all_of(shrunk, sizes.end(), [&](std::size_t x) { return x <= first / 2; }));
+  }
+}
+
+}  // namespace
+}  // namespace varlin
