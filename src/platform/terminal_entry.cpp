@@ -55,6 +55,16 @@ std::vector<std::string> childEnvironment(std::vector<std::string> environment,
   if (inherited && !inherited->empty()) dirs += *inherited + (inherited->back() == ':' ? "" : ":");
   environment.push_back(std::string("TERM=") + kTerminalEntryName);
   environment.push_back("TERMINFO_DIRS=" + dirs);
+  // The emulated terminal shows 7-bit characters: a UTF-8 locale would have
+  // programs draw boxes and quotes in bytes it turns into letters. Only the
+  // character type goes to C; a language LC_ALL gave stays, as LANG.
+  const std::optional<std::string> all = takeVariable(environment, "LC_ALL");
+  if (all && !all->empty()) {
+    takeVariable(environment, "LANG");
+    environment.push_back("LANG=" + *all);
+  }
+  takeVariable(environment, "LC_CTYPE");
+  environment.push_back("LC_CTYPE=C");
   return environment;
 }
 

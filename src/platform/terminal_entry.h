@@ -19,8 +19,9 @@ std::optional<std::string> terminfoDirFor(const std::string& binaryDir);
 
 // `environment` ("NAME=value" strings) as the child should have it: TERM
 // set to the entry and TERMINFO_DIRS naming `terminfoDir` first, then the
-// inherited directories, then the system's default. Unchanged without a
-// directory, so the child keeps the user's TERM.
+// inherited directories, then the system's default; LC_CTYPE set to C (the
+// emulated terminal is 7-bit), LC_ALL's language kept as LANG. Unchanged
+// without a directory, so the child keeps the user's TERM and locale.
 std::vector<std::string> childEnvironment(std::vector<std::string> environment,
                                           const std::optional<std::string>& terminfoDir);
 

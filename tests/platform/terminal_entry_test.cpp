@@ -52,13 +52,19 @@ TEST_F(TerminalEntryTest, ChildEnvironment) {
     Env expected;
   };
   const Case cases[] = {
-      {{"HOME=/h", "TERM=xterm-256color"}, "/t", {"HOME=/h", "TERM=varlin-h19", "TERMINFO_DIRS=/t:"}},
-      {{"TERMINFO_DIRS=/a:/b", "TERM=xterm"}, "/t", {"TERM=varlin-h19", "TERMINFO_DIRS=/t:/a:/b:"}},
-      {{"TERMINFO_DIRS=/a:"}, "/t", {"TERM=varlin-h19", "TERMINFO_DIRS=/t:/a:"}},
-      // Without the entry the user's terminal type is kept.
-      {{"TERM=xterm", "TERMINFO_DIRS=/a"}, std::nullopt, {"TERM=xterm", "TERMINFO_DIRS=/a"}},
+      {{"HOME=/h", "TERM=xterm-256color"}, "/t",
+       {"HOME=/h", "TERM=varlin-h19", "TERMINFO_DIRS=/t:", "LC_CTYPE=C"}},
+      {{"TERMINFO_DIRS=/a:/b", "TERM=xterm"}, "/t",
+       {"TERM=varlin-h19", "TERMINFO_DIRS=/t:/a:/b:", "LC_CTYPE=C"}},
+      {{"TERMINFO_DIRS=/a:"}, "/t", {"TERM=varlin-h19", "TERMINFO_DIRS=/t:/a:", "LC_CTYPE=C"}},
+      // Without the entry the user's terminal type and locale are kept.
+      {{"TERM=xterm", "TERMINFO_DIRS=/a", "LC_ALL=C.UTF-8"}, std::nullopt,
+       {"TERM=xterm", "TERMINFO_DIRS=/a", "LC_ALL=C.UTF-8"}},
       // Only whole names are replaced.
-      {{"TERMX=1", "TERM="}, "/t", {"TERMX=1", "TERM=varlin-h19", "TERMINFO_DIRS=/t:"}},
+      {{"TERMX=1", "TERM="}, "/t", {"TERMX=1", "TERM=varlin-h19", "TERMINFO_DIRS=/t:", "LC_CTYPE=C"}},
+      // A UTF-8 character type goes; the language LC_ALL gave is kept as LANG.
+      {{"LANG=en_US.UTF-8", "LC_CTYPE=en_US.UTF-8", "LC_ALL=de_DE.UTF-8"}, "/t",
+       {"TERM=varlin-h19", "TERMINFO_DIRS=/t:", "LANG=de_DE.UTF-8", "LC_CTYPE=C"}},
   };
   for (const Case& c : cases) EXPECT_EQ(childEnvironment(c.given, c.dir), c.expected);
 }
