@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "settings/status_table.h"
@@ -61,16 +62,16 @@ std::string escaped(const std::pair<Direction, std::string>& line) {
 }
 
 std::string traceText(const Lines& lines) {
-  // An S sent before the receiver was ready goes again and may be answered
-  // twice: the trace has the first S and the first answer, then everything
-  // from the first file header on.
-  const auto first = [&](char type) {
-    return std::find_if(lines.begin(), lines.end(), [&](const auto& l) { return typeOf(l.second) == type; });
-  };
+  // How often a packet goes again is timing: an S sent before the receiver
+  // was ready is answered twice, and the answers can then run a step
+  // behind. So each side's packets are kept once each, in the order first
+  // sent: the sender's, then the receiver's.
   std::string text;
-  if (first('S') != lines.end()) text += escaped(*first('S'));
-  if (first('Y') != lines.end()) text += escaped(*first('Y'));
-  for (auto it = first('F'); it != lines.end(); ++it) text += escaped(*it);
+  for (const Direction side : {Direction::AtoB, Direction::BtoA}) {
+    std::set<std::string> seen;
+    for (const auto& line : lines)
+      if (line.first == side && seen.insert(line.second).second) text += escaped(line);
+  }
   return text;
 }
 
