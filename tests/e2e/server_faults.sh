@@ -30,22 +30,9 @@ else
   trap 'rm -rf "$WORK"' EXIT
 fi
 
-RATES=(0.001 0.002 0.005 0.01)
-DIRECTIONS=(both both both ab ba)
-STALL_MS=(300 2500)
-STALL_RATE=0.0002
+source "$(dirname "$0")/../tools/fault_cases.sh"
 SETUP="set timer on, set send timeout 2, set block-check-type 3, set incomplete discard"
 
-make_file() {  # PATH SIZE SEED KIND
-  perl -e 'my ($size, $seed, $kind) = @ARGV; srand($seed); my $s = "";
-    my @words = qw(the line packet file host send receive of and to a in is);
-    while (length($s) < $size) {
-      if ($kind == 0) { $s .= chr(int rand 256) }
-      elsif ($kind == 1) { $s .= $words[int rand @words] . (rand() < 0.1 ? ".\r\n" : " ") }
-      else { $s .= chr(int rand 256) x (1 + int rand 150) }
-    }
-    print substr($s, 0, $size)' "$2" "$3" "$4" > "$1"
-}
 
 result_word() {  # OUTPUT-FILE: the result word of the transfer
   tr -d '\r' < "$1" | grep -xE 'Completed|Interrupted|Failed' | tail -1
