@@ -400,30 +400,45 @@ void SerialPort::resumeIfDrained() {
 }
 
 std::optional<std::uint8_t> SerialPort::receiveByte() {
+  const std::span<const std::uint8_t> waiting = receivable();
+  if (waiting.empty()) return std::nullopt;
+  const std::uint8_t byte = waiting.front();
+  consume(1);
+  return byte;
+}
+
+std::span<const std::uint8_t> SerialPort::receivable() {
   resumeIfDrained();
-  const std::optional<ReceiveRing::Taken> taken = ring_.take();
-  if (!taken) {
+  const std::span<const std::uint8_t> waiting = ring_.peek();
+  if (waiting.empty()) {
     if (ports_[current_].line && ports_[current_].lost.load()) reportLoss(current_);
     if (!claimed_) settleWake();
-    return std::nullopt;
   }
-  if (claimed_) return taken->byte;
+  return waiting;
+}
+
+void SerialPort::consume(std::size_t count) {
+  if (count == 0) return;
+  const std::size_t left = ring_.drop(count);
+  if (claimed_) return;
   // A reader that found the ring full waits to be told there is room.
-  if (taken->left == ReceiveRing::kSize - 1 && delivering_ >= 0) poke(delivering_);
-  if (taken->left == 0) settleWake();
-  return taken->byte;
+  if (left + count == ReceiveRing::kSize && delivering_ >= 0) poke(delivering_);
+  if (left == 0) settleWake();
 }
 
 // What has come so far is dropped. On a claimed line that includes what
 // the kernel holds now, which the reader thread would already have moved
 // into the ring; reading it also lets a host's XOFF be seen before we send.
+// A read that found the line empty less than a character's time ago stands
+// for that read: no character can have come whole since, so the kernel read
+// would find nothing (a packet answered at once costs one read, not two).
 void SerialPort::purgeInput() {
   {
     std::lock_guard lock(mutex_);
     ring_.clear();
   }
   if (claimed_) {
-    pullLine();
+    if (!drainedAt_ || Clock::now() - *drainedAt_ >= characterTime_) pullLine();
     std::lock_guard lock(mutex_);
     ring_.clear();
     return;
@@ -438,6 +453,10 @@ void SerialPort::claimLine() {
   if (!installed_ || claimed_) return;
   Port& port = ports_[delivering_];
   if (port.lost.load()) return;
+  // A line without a speed of its own (a connection) counts as 9600 bit/s.
+  const unsigned bitsPerSecond = port.line->speed().value_or(9600);
+  characterTime_ = std::chrono::microseconds(10'000'000 / std::max(bitsPerSecond, 1u));
+  drainedAt_.reset();
   std::unique_lock lock(mutex_);
   claimed_ = true;
   readerAside_ = false;
@@ -473,14 +492,23 @@ void SerialPort::pullLine() {
   const std::size_t room = ring_.room();
   if (port.lost.load() || room == 0) return;
   std::array<std::uint8_t, kChunk> buffer;
+  const std::size_t wanted = std::min(room, buffer.size());
   for (;;) {
-    const ssize_t got = ::read(port.line->fd(), buffer.data(), std::min(room, buffer.size()));
+    const ssize_t got = ::read(port.line->fd(), buffer.data(), wanted);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && isTransient(errno)) return;
+    if (got < 0 && isTransient(errno)) {
+      drainedAt_ = Clock::now();
+      return;
+    }
     if (got <= 0) {
       markLost(index, got == 0 ? 0 : errno);
       return;
     }
+    // A read that got less than it asked for took all the line held.
+    if (static_cast<std::size_t>(got) < wanted)
+      drainedAt_ = Clock::now();
+    else
+      drainedAt_.reset();
     deliver(index, buffer.data(), static_cast<std::size_t>(got));
     return;
   }

@@ -97,6 +97,11 @@ class SerialPort {
   bool sendBytes(std::span<const std::uint8_t> bytes);
   // The oldest waiting byte, all 8 bits; nothing if none waits. Never waits.
   std::optional<std::uint8_t> receiveByte();
+  // The same for a run: the oldest waiting bytes that lie together in the
+  // ring, empty if none wait. The caller takes what it uses of them with
+  // consume(); until then they stay first in line.
+  std::span<const std::uint8_t> receivable();
+  void consume(std::size_t count);
   void purgeInput();
   bool sendBreak();
   // SET BAUD: the caller has stored the new index in current(); `previous`
@@ -191,6 +196,10 @@ class SerialPort {
   // thread only, under mutex_. readerAside_: the reader has seen the claim.
   bool claimed_ = false;
   bool readerAside_ = false;
+  // While claimed: when a read last found the line empty, and how long one
+  // character takes on it (see purgeInput).
+  std::optional<std::chrono::steady_clock::time_point> drainedAt_;
+  std::chrono::steady_clock::duration characterTime_{};
   // The flow settings the handler works with, taken when the port opens.
   bool flowOn_ = false;
   bool sendsStop_ = false;  // our stop character near the top of the ring

@@ -22,4 +22,10 @@ PacketLineCollector::Fed PacketLineCollector::feed(std::uint8_t c) {
   return Fed::Pending;
 }
 
+PacketLineCollector::FedRun PacketLineCollector::feed(std::span<const std::uint8_t> run, std::uint8_t mask) {
+  for (std::size_t i = 0; i < run.size(); ++i)
+    if (feed(static_cast<std::uint8_t>(run[i] & mask)) == Fed::LineComplete) return {i + 1, Fed::LineComplete};
+  return {run.size(), Fed::Pending};
+}
+
 }  // namespace varlin

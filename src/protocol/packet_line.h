@@ -37,6 +37,14 @@ class PacketLineCollector {
   }
 
   Fed feed(std::uint8_t c);
+  // Feeds the characters of `run` in turn, each masked with `mask` (0x7F
+  // when bit 7 is noise), until a line completes: `taken` is all of them,
+  // or those through the end of line that completed it.
+  struct FedRun {
+    std::size_t taken;
+    Fed fed;
+  };
+  FedRun feed(std::span<const std::uint8_t> run, std::uint8_t mask);
 
   // From the first MARK through the end of line; the end of line alone when
   // the line held no MARK.

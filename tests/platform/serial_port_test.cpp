@@ -244,6 +244,21 @@ TEST_F(SerialPortTest, PurgeOnAClaimedLineDropsWhatTheKernelHolds) {
   EXPECT_EQ(receiveClaimed(*port, 2, 200ms), Bytes{'n'});
 }
 
+// Having found the line empty a moment ago stands for the purge's read
+// only while no character can have come since; later the kernel is read.
+TEST_F(SerialPortTest, PurgeLongAfterTheLineWasFoundEmptyStillDropsWhatCame) {
+  ASSERT_TRUE(port->openPort());
+  port->claimLine();
+  ASSERT_TRUE(hostSends({'a'}));
+  ASSERT_EQ(receiveClaimed(*port, 1), Bytes{'a'});
+  std::this_thread::sleep_for(30ms);  // many characters' time at 9600 bit/s
+  ASSERT_TRUE(hostSends({'o', 'l', 'd'}));
+  ASSERT_TRUE(readableWithin(port->inputFd(), kPatience));
+  port->purgeInput();
+  ASSERT_TRUE(hostSends({'n'}));
+  EXPECT_EQ(receiveClaimed(*port, 2, 200ms), Bytes{'n'});
+}
+
 // Nobody else reads a claimed line, so the sender itself watches for the
 // host's XON while it holds, and sees an XOFF that comes before it sends.
 TEST_F(SerialPortTest, HostXoffOnAClaimedLineHoldsOutputUntilXon) {
