@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -261,6 +262,7 @@ bool SerialPort::openPort() {
 void SerialPort::closePort() {
   if (!installed_) return;
   const int index = delivering_;
+  if (claimed_) wakeOnEveryCharacter();
   {
     std::lock_guard lock(mutex_);
     delivering_ = -1;
@@ -471,6 +473,7 @@ void SerialPort::claimLine() {
 // The reader thread delivers again; wakeFd tells the truth again.
 void SerialPort::endClaim() {
   if (!claimed_) return;
+  wakeOnEveryCharacter();
   {
     std::lock_guard lock(mutex_);
     claimed_ = false;
@@ -478,6 +481,25 @@ void SerialPort::endClaim() {
   }
   poke(delivering_);
   settleWake();
+}
+
+std::optional<std::chrono::steady_clock::duration> SerialPort::expectCharacters(std::size_t count) {
+  if (!claimed_) return std::nullopt;
+  SerialLine& line = *ports_[delivering_].line;
+  const auto held = static_cast<unsigned char>(std::clamp<std::size_t>(count, 1, UCHAR_MAX));
+  if (!line.setReadMinimum(held) || held == 1) {
+    line.setReadMinimum(1);
+    return std::nullopt;
+  }
+  // Twice the characters' time on the line, and time for the far end to
+  // be slow to write them.
+  return 2 * static_cast<int>(held) * characterTime_ + std::chrono::milliseconds(20);
+}
+
+// Whoever polls the claimed line next wakes on any character again: the
+// reader thread, or our own waits for the host's XON.
+void SerialPort::wakeOnEveryCharacter() {
+  if (claimed_ && ports_[delivering_].line) ports_[delivering_].line->setReadMinimum(1);
 }
 
 int SerialPort::inputFd() const {
@@ -491,6 +513,9 @@ void SerialPort::pullLine() {
   Port& port = ports_[index];
   const std::size_t room = ring_.room();
   if (port.lost.load() || room == 0) return;
+  // A tty read under a held wake-up stops at 64 characters; the wait it
+  // was held for is over anyway.
+  wakeOnEveryCharacter();
   std::array<std::uint8_t, kChunk> buffer;
   const std::size_t wanted = std::min(room, buffer.size());
   for (;;) {
@@ -569,6 +594,7 @@ void SerialPort::holdForHost(Port& port) {
 // ourselves (what else comes waits in the ring) until it comes or the hold
 // is over.
 void SerialPort::holdForHostClaimed(Port& port) {
+  wakeOnEveryCharacter();
   const auto deadline = Clock::now() + kStopHold;
   while (stopReceived_.load() && !port.lost.load()) {
     const int ms = msUntil(deadline);
@@ -606,6 +632,7 @@ SerialPort::WriteOutcome SerialPort::writeWithin(int index, const std::uint8_t* 
     if (!deadline) deadline = Clock::now() + kTransmitBound;
     // On a claimed line a host's XOFF is ours to read while we wait.
     const bool watchInput = honourHold && claimed_ && ring_.room() > 0;
+    if (watchInput) wakeOnEveryCharacter();
     pollfd output{port.line->fd(), static_cast<short>(POLLOUT | (watchInput ? POLLIN : 0)), 0};
     const int ms = msUntil(*deadline);
     if (ms == 0) return WriteOutcome::Refused;

@@ -126,6 +126,14 @@ class SerialPort {
   // room for, into the ring under the handler's rules; a line found gone is
   // marked lost. Otherwise nothing: the reader thread delivers.
   void pullLine();
+  // While claimed: a wait on inputFd() need not end before `count`
+  // characters are there (the rest of a packet of known length), where the
+  // line can hold its wake-up so; then returns how long the caller should
+  // let such a wait last before it asks for 1 again (the characters may
+  // never all come). 1, or a line that cannot, wakes on every character.
+  // Reading the line (pullLine), ending the claim and the driver's own
+  // waits for input go back to 1.
+  std::optional<std::chrono::steady_clock::duration> expectCharacters(std::size_t count);
   // The current port's line is gone; reported once, cleared by openPort.
   // Bytes that came before the loss may still wait in the ring.
   bool lineLost() const;
@@ -167,6 +175,7 @@ class SerialPort {
   void readerLoop(int index);
   void deliver(int index, std::uint8_t* bytes, std::size_t size);
   void endClaim();
+  void wakeOnEveryCharacter();
   void sendStop(int index);
   void resumeIfDrained();
 

@@ -60,6 +60,13 @@ bool TtyLine::setSpeed(unsigned bitsPerSecond, std::string& error) {
   return false;
 }
 
+bool TtyLine::setReadMinimum(unsigned char count) {
+  if (count == readMinimum_) return true;
+  if (!tty_speed::setReadMinimum(fd_.get(), count)) return false;
+  readMinimum_ = count;
+  return true;
+}
+
 void TtyLine::sendBreak() { tcsendbreak(fd_.get(), 0); }
 
 void TtyLine::drain() { tcdrain(fd_.get()); }

@@ -49,4 +49,12 @@ bool set(int fd, unsigned bitsPerSecond) {
   return difference * 50 <= static_cast<long>(bitsPerSecond);
 }
 
+bool setReadMinimum(int fd, unsigned char count) {
+  termios2 settings{};
+  if (ioctl(fd, TCGETS2, &settings) != 0) return false;
+  settings.c_cc[VMIN] = count;
+  settings.c_cc[VTIME] = 0;
+  return ioctl(fd, TCSETS2, &settings) == 0;
+}
+
 }  // namespace varlin::tty_speed

@@ -15,4 +15,9 @@ std::optional<unsigned> get(int fd);
 // out more than 2% away from the speed asked for.
 bool set(int fd, unsigned bitsPerSecond);
 
+// VMIN, with VTIME left at 0: how many characters must wait before a poll
+// says the tty is readable (a non-blocking read still takes what is there).
+// Kept here as it goes through the same kernel settings.
+bool setReadMinimum(int fd, unsigned char count);
+
 }  // namespace varlin::tty_speed

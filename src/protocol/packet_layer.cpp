@@ -53,19 +53,23 @@ bool PacketLayer::sendPacket(std::uint8_t type) {
 bool PacketLayer::readCharTimed(std::uint8_t& c) {
   // The time-out restarts for every character.
   std::optional<Clock::time_point> deadline;
+  std::size_t expected = 0;
   for (;;) {
     if (const auto byte = port_.receiveByte()) {
       c = receivedChar(*byte, port_.current());
       return true;
     }
-    if (!waitForLine(deadline)) return false;
+    if (!waitForLine(deadline, expected)) return false;
   }
 }
 
 // Nothing waits in the ring: waits for the line (or a key or the time-out).
 // The clock is read only once a bounded wait has to start; the caller
-// starts the bound again when characters come.
-bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline) {
+// starts the bound again when characters come. With `expected` characters
+// still to come for the packet, the line is asked to wake us only once they
+// are all there; if they do not all come soon, `expected` becomes 0 and
+// every character wakes us again.
+bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::size_t& expected) {
   if (port_.lineLost()) {
     // Nothing more will come: the machine stops instead of retrying.
     state_.state = 'A';
@@ -83,8 +87,20 @@ bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline) {
   }
   if (!deadline && packetTimeoutInForce(flags_, link_))
     deadline = Clock::now() + std::chrono::seconds(link_.sendTimeout);
-  const WaitResult why = pc_.waitFor(deadline, port_.inputFd());
+  std::optional<Clock::time_point> until = deadline;
+  const auto held = port_.expectCharacters(expected);
+  if (held) {
+    const Clock::time_point bound = Clock::now() + *held;
+    if (!until || bound < *until) until = bound;
+  }
+  const WaitResult why = pc_.waitFor(until, port_.inputFd());
   if (why == WaitResult::Ready) port_.pullLine();
+  if (why == WaitResult::Timeout && held) {
+    // What did come is taken, and counts as characters before the time-out.
+    expected = 0;
+    port_.pullLine();
+    return port_.waiting() > 0 || !deadline || Clock::now() < *deadline;
+  }
   if (why == WaitResult::Timeout) return false;
   if (why == WaitResult::Interrupt) {
     if (onInterrupt_) onInterrupt_();
@@ -100,16 +116,20 @@ bool PacketLayer::readPacketLine() {
   // itself, so a packet wakes it once (see SerialPort).
   port_.claimLine();
   const std::uint8_t before = transfer_.interruptRequest;
-  collector_ = PacketLineCollector(link_.recvSoh, link_.recvEol, packetLineLimit(link_));
+  collector_.start(link_.recvSoh, link_.recvEol, packetLineLimit(link_));
   // Characters go from the ring to the collector a run at a time.
   const std::uint8_t mask = receivedCharMask(port_.current());
   bool ok = true;
   std::optional<Clock::time_point> deadline;
+  bool holdWakeUps = true;  // until a held wake-up has once run out
   for (;;) {
     const std::span<const std::uint8_t> waiting = port_.receivable();
     if (waiting.empty()) {
-      ok = waitForLine(deadline);
+      const std::size_t toComplete = holdWakeUps ? collector_.charactersToComplete() : 0;
+      std::size_t expected = toComplete;
+      ok = waitForLine(deadline, expected);
       if (!ok) break;
+      if (expected != toComplete) holdWakeUps = false;
       continue;
     }
     const PacketLineCollector::FedRun fed = collector_.feed(waiting, mask);

@@ -142,6 +142,33 @@ TEST(CollectingRuns, MaskTakesBitSevenOffBeforeTheCharacterIsJudged) {
   EXPECT_EQ(line, bytes("\x01# Y>\r"));
 }
 
+// What a line still needs by its length field: MARK, LEN, what LEN counts
+// (after a long packet's header, what LENX1 and LENX2 count), EOL.
+TEST(CollectingRuns, CharactersToCompleteFollowTheLengthField) {
+  struct Case {
+    const char* fed;
+    std::size_t limit;
+    std::size_t toComplete;
+  };
+  const Case cases[] = {
+      {"", kMaxPacketChars, 0},
+      {"\x01", kMaxPacketChars, 0},
+      {"\x01#", kMaxPacketChars, 4},
+      {"pad\x01# Y", kMaxPacketChars, 2},
+      {"\x01~", kMaxPacketChars, 95},
+      {"\x01!", kMaxPacketChars, 0},             // LEN too small to be a packet
+      {"\x01#abcd", kMaxPacketChars, 0},         // past its length, no end of line
+      {"\x01  D!+", 2008, 108},                  // long: X = 1 * 95 + 11
+      {"\x01  D!", 2008, 0},                     // LENX2 not there yet
+      {"\x01  D!+", kMaxPacketChars, 0},         // longer than the limit
+  };
+  for (const Case& c : cases) {
+    PacketLineCollector collector(1, 13, c.limit);
+    collector.feed(bytes(c.fed), 0xFF);
+    EXPECT_EQ(collector.charactersToComplete(), c.toComplete) << c.fed;
+  }
+}
+
 TEST_F(Collecting, ResetStartsAnEmptyLine) {
   feedUntilLine(collector, bytes("xx\x01# Y"));
   collector.reset();
