@@ -8,6 +8,7 @@
 
 #include "platform/serial_fd.h"
 #include "platform/serial_line.h"
+#include "platform/tty_speed.h"
 
 namespace varlin {
 
@@ -27,6 +28,7 @@ class TtyLine : public SerialLine {
   TtyLine(std::string path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
   std::string path_;
   UniqueFd fd_;
+  tty_speed::ReadMinimum readMinimumSetting_;
   unsigned char readMinimum_ = 1;
 };
 

@@ -17,7 +17,17 @@ bool set(int fd, unsigned bitsPerSecond);
 
 // VMIN, with VTIME left at 0: how many characters must wait before a poll
 // says the tty is readable (a non-blocking read still takes what is there).
-// Kept here as it goes through the same kernel settings.
-bool setReadMinimum(int fd, unsigned char count);
+// Here because it goes through the same kernel settings, which are read
+// once and then written with each change: one call a change. Whatever else
+// changes the settings (the speed) calls forget().
+class ReadMinimum {
+ public:
+  bool set(int fd, unsigned char count);
+  void forget() { known_ = false; }
+
+ private:
+  alignas(8) unsigned char settings_[64]{};  // the kernel's termios2
+  bool known_ = false;
+};
 
 }  // namespace varlin::tty_speed

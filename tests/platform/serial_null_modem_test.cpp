@@ -138,6 +138,20 @@ TEST_F(SerialNullModemTest, HeldWakeUpWaitsForTheCharactersExpected) {
   EXPECT_EQ(receive(*port, 1), Bytes{'r'}) << "the reader thread wakes on one character";
 }
 
+// Holding the wake-up changes VMIN alone: a speed set in between stays.
+TEST_F(SerialNullModemTest, HeldWakeUpKeepsTheSpeedSetMeanwhile) {
+  auto port = portOn(cable->a());
+  ASSERT_TRUE(port->openPort());
+  port->claimLine();
+  ASSERT_TRUE(port->expectCharacters(10).has_value());
+  configs[0].baudIndex = 10;  // 2000, through the arbitrary-speed interface
+  ASSERT_TRUE(port->setSpeed(13));
+  ASSERT_TRUE(port->expectCharacters(20).has_value());
+  port->expectCharacters(1);
+  UniqueFd fd(::open(cable->a().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  EXPECT_EQ(tty_speed::get(fd.get()), std::optional<unsigned>(2000));
+}
+
 TEST_F(SerialNullModemTest, DetectSpeedReadsTheDevice) {
   struct Case {
     const char* stty;
