@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <climits>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -456,8 +456,9 @@ void SerialPort::claimLine() {
   Port& port = ports_[delivering_];
   if (port.lost.load()) return;
   // A line without a speed of its own (a connection) counts as 9600 bit/s.
-  const unsigned bitsPerSecond = port.line->speed().value_or(9600);
-  characterTime_ = std::chrono::microseconds(10'000'000 / std::max(bitsPerSecond, 1u));
+  const std::optional<unsigned> speed = port.line->speed();
+  const unsigned bitsPerSecond = speed && *speed > 0 ? *speed : 9600;
+  characterTime_ = std::chrono::microseconds(10'000'000 / bitsPerSecond);
   drainedAt_.reset();
   std::unique_lock lock(mutex_);
   claimed_ = true;

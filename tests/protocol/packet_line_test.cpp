@@ -121,7 +121,9 @@ TEST(CollectingRuns, RunsCollectWhatCharactersDo) {
         const std::span<const std::uint8_t> run(c.input.data() + taken, std::min(runSize, c.input.size() - taken));
         const PacketLineCollector::FedRun result = runs.feed(run, 0xFF);
         ASSERT_LE(result.taken, run.size()) << c.name;
-        if (result.fed == Fed::Pending) ASSERT_EQ(result.taken, run.size()) << c.name;
+        if (result.fed == Fed::Pending) {
+          ASSERT_EQ(result.taken, run.size()) << c.name;
+        }
         taken += result.taken;
         fed = result.fed;
       }
