@@ -434,6 +434,7 @@ void SerialPort::consume(std::size_t count) {
 // A read that found the line empty less than a character's time ago stands
 // for that read: no character can have come whole since, so the kernel read
 // would find nothing (a packet answered at once costs one read, not two).
+// A connection, which has no speed, is always read.
 void SerialPort::purgeInput() {
   {
     std::lock_guard lock(mutex_);
@@ -455,10 +456,11 @@ void SerialPort::claimLine() {
   if (!installed_ || claimed_) return;
   Port& port = ports_[delivering_];
   if (port.lost.load()) return;
-  // A line without a speed of its own (a connection) counts as 9600 bit/s.
+  // A line without a speed (a connection) has no character's time: data
+  // can come at any moment, and a purge always reads it.
   const std::optional<unsigned> speed = port.line->speed();
-  const unsigned bitsPerSecond = speed && *speed > 0 ? *speed : 9600;
-  characterTime_ = std::chrono::microseconds(10'000'000 / bitsPerSecond);
+  characterTime_ = speed && *speed > 0 ? std::chrono::microseconds(10'000'000 / *speed)
+                                       : std::chrono::microseconds(0);
   drainedAt_.reset();
   std::unique_lock lock(mutex_);
   claimed_ = true;

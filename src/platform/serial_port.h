@@ -206,7 +206,7 @@ class SerialPort {
   bool claimed_ = false;
   bool readerAside_ = false;
   // While claimed: when a read last found the line empty, and how long one
-  // character takes on it (see purgeInput).
+  // character takes on it (0 for a line without a speed; see purgeInput).
   std::optional<std::chrono::steady_clock::time_point> drainedAt_;
   std::chrono::steady_clock::duration characterTime_{};
   // The flow settings the handler works with, taken when the port opens.

@@ -259,6 +259,21 @@ TEST_F(SerialPortTest, PurgeLongAfterTheLineWasFoundEmptyStillDropsWhatCame) {
   EXPECT_EQ(receiveClaimed(*port, 2, 200ms), Bytes{'n'});
 }
 
+// A line without a speed (a connection) has no character's time to go by:
+// even right after a read found it empty, the purge reads it.
+TEST_F(SerialPortTest, PurgeOnALineWithoutASpeedAlwaysReads) {
+  record->speed.reset();
+  ASSERT_TRUE(port->openPort());
+  port->claimLine();
+  ASSERT_TRUE(hostSends({'a'}));
+  ASSERT_EQ(receiveClaimed(*port, 1), Bytes{'a'});
+  ASSERT_TRUE(hostSends({'o', 'l', 'd'}));
+  ASSERT_TRUE(readableWithin(port->inputFd(), kPatience));
+  port->purgeInput();
+  ASSERT_TRUE(hostSends({'n'}));
+  EXPECT_EQ(receiveClaimed(*port, 2, 200ms), Bytes{'n'});
+}
+
 // Nobody else reads a claimed line, so the sender itself watches for the
 // host's XON while it holds, and sees an XOFF that comes before it sends.
 TEST_F(SerialPortTest, HostXoffOnAClaimedLineHoldsOutputUntilXon) {
