@@ -2,7 +2,8 @@
 # The transfer data path against an ideal exchanger, side by side on the same
 # line_relay cable: round trips per second and CPU per packet on each side
 # over an unlimited pty pair, throughput as a share of what the packets allow
-# and receiver CPU per MiB against rz at 115200 bit/s, and system calls per
+# (beside the ideal exchanger's share on the same line) and receiver CPU per
+# MiB against rz at 115200 bit/s, and system calls per
 # packet (strace -c -f). Each measurement is repeated and the median shown.
 #
 #   bench/exchange_bench.sh [BUILD_DIR] [REPEAT]   (defaults: build-bench, 5)
@@ -20,6 +21,7 @@ IDEAL=$BUILD/ideal_exchanger
 TIMED=$BUILD/run_timed
 FAST=${BENCH_FAST:-1048576}
 SLOW=${BENCH_SLOW:-131072}
+SLOW_IDEAL=${BENCH_SLOW_IDEAL:-400}  # round trips of the ideal exchanger at 115200
 BPS=115200
 for tool in "$VARLIN" "$RELAY" "$IDEAL" "$TIMED" sz rz strace perl; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
@@ -118,6 +120,13 @@ for ((r = 1; r <= REPEAT; r++)); do
   wait "$recv"
   stop_relay
   awk -v size="$SLOW" -v c="$(cpu "$dir/recv.time")" 'BEGIN { printf "rz_recv_s_mib %.4f\n", c / (size / 1048576) }' >> "$results"
+  # The ideal exchanger's share of what its packets allow on the same line:
+  # the most a stop-and-wait exchange gets there on this machine.
+  dir=$WORK/run-j$r
+  start_relay "$dir" --bps "$BPS"
+  ideal_pair "$dir" "$SLOW_IDEAL"
+  awk -v n="$SLOW_IDEAL" -v w="$(timed "$dir/send.time" 1)" -v bps="$BPS" \
+    'BEGIN { printf "ideal_slow_of_allowed %.2f\n", 100 * (n * (97 + 6) / (bps / 10)) / w }' >> "$results"
 done
 
 m() { awk -v k="$1" '$1 == k { print $2 }' "$results" | median; }
@@ -131,15 +140,16 @@ row "unlimited: round trips/s (ref: ideal)" varlin_rt ideal_rt
 row "unlimited: sender CPU us/packet (ref: ideal)" varlin_send_us ideal_send_us
 row "unlimited: receiver CPU us/packet (ref: ideal)" varlin_recv_us ideal_recv_us
 row "115200: receiver CPU s/MiB (ref: rz)" slow_recv_s_mib rz_recv_s_mib
-printf "%-44s %12s %12s %8s\n" "115200: bytes/s, % of what the packets allow" "$(m slow_rate)" "$(m slow_of_allowed) %" "$(s slow_rate)"
+row "115200: % of what the packets allow (ref: ideal)" slow_of_allowed ideal_slow_of_allowed
+printf "%-44s %12s\n" "115200: varlin bytes/s" "$(m slow_rate)"
 echo
 awk -v a="$(m varlin_rt)" -v b="$(m ideal_rt)" -v cs="$(m varlin_send_us)" -v is="$(m ideal_send_us)" \
     -v cr="$(m varlin_recv_us)" -v ir="$(m ideal_recv_us)" -v p="$(m slow_of_allowed)" \
-    -v vz="$(m slow_recv_s_mib)" -v z="$(m rz_recv_s_mib)" 'BEGIN {
+    -v vz="$(m slow_recv_s_mib)" -v z="$(m rz_recv_s_mib)" -v ip="$(m ideal_slow_of_allowed)" 'BEGIN {
   printf "ratio: round trips/s, varlin / ideal           %6.1f %%   (goal >= 90 %%)\n", 100 * a / b
   printf "ratio: sender CPU per packet, varlin / ideal   %6.2f     (goal <= 2)\n", cs / is
   printf "ratio: receiver CPU per packet, varlin / ideal %6.2f     (goal <= 2)\n", cr / ir
-  printf "ratio: 115200 throughput of what packets allow %6.1f %%   (goal >= 97 %%)\n", p
+  printf "ratio: 115200 throughput of what packets allow %6.1f %%   (goal >= 97 %%; the ideal exchanger: %.1f %%)\n", p, ip
   printf "ratio: 115200 receiver CPU per MiB, varlin / rz %5.2f     (goal <= 1)\n", vz / z
 }'
 

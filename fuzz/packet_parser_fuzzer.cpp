@@ -14,6 +14,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "fuzz_check.h"
 #include "protocol/block_check.h"
@@ -137,16 +138,48 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   PacketData data{};
   const std::size_t limit = packetLineLimit(link);
   PacketLineCollector collector(link.recvSoh, link.recvEol, limit);
+  std::vector<std::vector<std::uint8_t>> lines;
+  // The marks each line after the first is collected under: a parsed
+  // Send-Init may change them.
+  std::vector<std::pair<std::uint8_t, std::uint8_t>> marksAfter;
   for (const std::uint8_t c : wire) {
     const PacketLineCollector::Fed fed = collector.feed(c);
     const std::span<const std::uint8_t> line = collector.line();
     FUZZ_CHECK(line.size() <= limit);
-    if (fed != PacketLineCollector::Fed::LineComplete) continue;
+    if (fed != PacketLineCollector::Fed::LineComplete) {
+      // What the length field still asks for never takes the line past its limit.
+      FUZZ_CHECK(line.size() + collector.charactersToComplete() <= limit);
+      continue;
+    }
     FUZZ_CHECK(!line.empty() && line.back() == link.recvEol);
     if (line.size() > 1) FUZZ_CHECK(line.front() == link.recvSoh);
+    lines.emplace_back(line.begin(), line.end());
     parseOne(line, link, state, data);
+    marksAfter.emplace_back(link.recvSoh, link.recvEol);
     // The packet layer starts every line with a new collector.
     collector = PacketLineCollector(link.recvSoh, link.recvEol, limit);
   }
+
+  // Fed in runs of varying size, as the packet layer feeds it from the
+  // ring, the collector completes the same lines.
+  PacketLineCollector runs(initial.recvSoh, initial.recvEol, limit);
+  std::size_t completed = 0;
+  for (std::size_t at = 0, turn = 0; at < wire.size(); ++turn) {
+    const std::size_t size = std::min<std::size_t>(1 + (turn * 7 + input[0]) % 37, wire.size() - at);
+    const PacketLineCollector::FedRun fed = runs.feed(wire.subspan(at, size), 0xFF);
+    FUZZ_CHECK(fed.taken <= size);
+    at += fed.taken;
+    if (fed.fed != PacketLineCollector::Fed::LineComplete) {
+      FUZZ_CHECK(fed.taken == size);
+      continue;
+    }
+    // Taken through the end of line that completed the line, and no further.
+    FUZZ_CHECK(fed.taken > 0 && wire[at - 1] == runs.line().back());
+    FUZZ_CHECK(completed < lines.size());
+    FUZZ_CHECK(std::equal(runs.line().begin(), runs.line().end(), lines[completed].begin(), lines[completed].end()));
+    runs.start(marksAfter[completed].first, marksAfter[completed].second, limit);
+    ++completed;
+  }
+  FUZZ_CHECK(completed == lines.size());
   return 0;
 }

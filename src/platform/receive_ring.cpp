@@ -29,11 +29,21 @@ ReceiveRing::Stored ReceiveRing::putAll(const std::uint8_t* bytes, std::size_t s
 }
 
 std::optional<ReceiveRing::Taken> ReceiveRing::take() {
-  if (count_.load(std::memory_order_acquire) == 0) return std::nullopt;
-  const std::uint8_t byte = storage_[getIndex_];
-  getIndex_ = (getIndex_ + 1) % kSize;
-  const std::size_t before = count_.fetch_sub(1, std::memory_order_acq_rel);
-  return Taken{byte, before - 1};
+  const std::span<const std::uint8_t> waiting = peek();
+  if (waiting.empty()) return std::nullopt;
+  const std::uint8_t byte = waiting.front();
+  return Taken{byte, drop(1)};
+}
+
+std::span<const std::uint8_t> ReceiveRing::peek() const {
+  const std::size_t waiting = count_.load(std::memory_order_acquire);
+  return {storage_.data() + getIndex_, std::min(waiting, kSize - getIndex_)};
+}
+
+std::size_t ReceiveRing::drop(std::size_t size) {
+  getIndex_ = (getIndex_ + size) % kSize;
+  const std::size_t before = count_.fetch_sub(static_cast<std::uint16_t>(size), std::memory_order_acq_rel);
+  return before - size;
 }
 
 std::optional<std::uint8_t> ReceiveRing::get() {

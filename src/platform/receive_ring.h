@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 namespace varlin {
 
@@ -36,6 +37,12 @@ class ReceiveRing {
     std::size_t left;
   };
   std::optional<Taken> take();
+  // The oldest waiting bytes that lie together in the storage (all of them
+  // unless they wrap); empty if none wait. They stay until dropped.
+  std::span<const std::uint8_t> peek() const;
+  // Takes the first `size` bytes of what peek() showed, in one step;
+  // returns how many bytes wait after them.
+  std::size_t drop(std::size_t size);
 
   std::size_t count() const { return count_.load(std::memory_order_acquire); }
   std::size_t room() const { return kSize - count(); }

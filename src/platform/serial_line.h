@@ -28,6 +28,12 @@ class SerialLine {
   virtual std::optional<unsigned> speed() = 0;
   // False, with the reason in `error`, when the line cannot run at that speed.
   virtual bool setSpeed(unsigned bitsPerSecond, std::string& error) = 0;
+  // How many characters must wait before a poll of fd() says it is
+  // readable (1 as opened). False if the line cannot hold its wake-up so.
+  virtual bool setReadMinimum(unsigned char count) {
+    static_cast<void>(count);
+    return false;
+  }
   virtual void sendBreak() = 0;
   // Returns once what was written has left the machine, as far as the line
   // can tell.

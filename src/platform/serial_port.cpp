@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <system_error>
 #include <utility>
@@ -261,6 +262,7 @@ bool SerialPort::openPort() {
 void SerialPort::closePort() {
   if (!installed_) return;
   const int index = delivering_;
+  if (claimed_) wakeOnEveryCharacter();
   {
     std::lock_guard lock(mutex_);
     delivering_ = -1;
@@ -400,30 +402,46 @@ void SerialPort::resumeIfDrained() {
 }
 
 std::optional<std::uint8_t> SerialPort::receiveByte() {
+  const std::span<const std::uint8_t> waiting = receivable();
+  if (waiting.empty()) return std::nullopt;
+  const std::uint8_t byte = waiting.front();
+  consume(1);
+  return byte;
+}
+
+std::span<const std::uint8_t> SerialPort::receivable() {
   resumeIfDrained();
-  const std::optional<ReceiveRing::Taken> taken = ring_.take();
-  if (!taken) {
+  const std::span<const std::uint8_t> waiting = ring_.peek();
+  if (waiting.empty()) {
     if (ports_[current_].line && ports_[current_].lost.load()) reportLoss(current_);
     if (!claimed_) settleWake();
-    return std::nullopt;
   }
-  if (claimed_) return taken->byte;
+  return waiting;
+}
+
+void SerialPort::consume(std::size_t count) {
+  if (count == 0) return;
+  const std::size_t left = ring_.drop(count);
+  if (claimed_) return;
   // A reader that found the ring full waits to be told there is room.
-  if (taken->left == ReceiveRing::kSize - 1 && delivering_ >= 0) poke(delivering_);
-  if (taken->left == 0) settleWake();
-  return taken->byte;
+  if (left + count == ReceiveRing::kSize && delivering_ >= 0) poke(delivering_);
+  if (left == 0) settleWake();
 }
 
 // What has come so far is dropped. On a claimed line that includes what
 // the kernel holds now, which the reader thread would already have moved
 // into the ring; reading it also lets a host's XOFF be seen before we send.
+// A read that found the line empty less than a character's time ago stands
+// for that read: no character can have come whole since, so the kernel read
+// would find nothing (a packet answered at once costs one read, not two).
+// A connection, which has no speed, is always read.
 void SerialPort::purgeInput() {
   {
     std::lock_guard lock(mutex_);
     ring_.clear();
   }
   if (claimed_) {
-    pullLine();
+    if (!drainedAt_ || Clock::now() - *drainedAt_ >= characterTime_) pullLine();
     std::lock_guard lock(mutex_);
     ring_.clear();
     return;
@@ -438,6 +456,12 @@ void SerialPort::claimLine() {
   if (!installed_ || claimed_) return;
   Port& port = ports_[delivering_];
   if (port.lost.load()) return;
+  // A line without a speed (a connection) has no character's time: data
+  // can come at any moment, and a purge always reads it.
+  const std::optional<unsigned> speed = port.line->speed();
+  characterTime_ = speed && *speed > 0 ? std::chrono::microseconds(10'000'000 / *speed)
+                                       : std::chrono::microseconds(0);
+  drainedAt_.reset();
   std::unique_lock lock(mutex_);
   claimed_ = true;
   readerAside_ = false;
@@ -452,6 +476,7 @@ void SerialPort::claimLine() {
 // The reader thread delivers again; wakeFd tells the truth again.
 void SerialPort::endClaim() {
   if (!claimed_) return;
+  wakeOnEveryCharacter();
   {
     std::lock_guard lock(mutex_);
     claimed_ = false;
@@ -459,6 +484,25 @@ void SerialPort::endClaim() {
   }
   poke(delivering_);
   settleWake();
+}
+
+std::optional<std::chrono::steady_clock::duration> SerialPort::expectCharacters(std::size_t count) {
+  if (!claimed_) return std::nullopt;
+  SerialLine& line = *ports_[delivering_].line;
+  const auto held = static_cast<unsigned char>(std::clamp<std::size_t>(count, 1, UCHAR_MAX));
+  if (!line.setReadMinimum(held) || held == 1) {
+    line.setReadMinimum(1);
+    return std::nullopt;
+  }
+  // Twice the characters' time on the line, and time for the far end to
+  // be slow to write them.
+  return 2 * static_cast<int>(held) * characterTime_ + std::chrono::milliseconds(20);
+}
+
+// Whoever polls the claimed line next wakes on any character again: the
+// reader thread, or our own waits for the host's XON.
+void SerialPort::wakeOnEveryCharacter() {
+  if (claimed_ && ports_[delivering_].line) ports_[delivering_].line->setReadMinimum(1);
 }
 
 int SerialPort::inputFd() const {
@@ -472,15 +516,27 @@ void SerialPort::pullLine() {
   Port& port = ports_[index];
   const std::size_t room = ring_.room();
   if (port.lost.load() || room == 0) return;
+  // A tty read under a held wake-up stops at 64 characters; the wait it
+  // was held for is over anyway.
+  wakeOnEveryCharacter();
   std::array<std::uint8_t, kChunk> buffer;
+  const std::size_t wanted = std::min(room, buffer.size());
   for (;;) {
-    const ssize_t got = ::read(port.line->fd(), buffer.data(), std::min(room, buffer.size()));
+    const ssize_t got = ::read(port.line->fd(), buffer.data(), wanted);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && isTransient(errno)) return;
+    if (got < 0 && isTransient(errno)) {
+      drainedAt_ = Clock::now();
+      return;
+    }
     if (got <= 0) {
       markLost(index, got == 0 ? 0 : errno);
       return;
     }
+    // A read that got less than it asked for took all the line held.
+    if (static_cast<std::size_t>(got) < wanted)
+      drainedAt_ = Clock::now();
+    else
+      drainedAt_.reset();
     deliver(index, buffer.data(), static_cast<std::size_t>(got));
     return;
   }
@@ -541,6 +597,7 @@ void SerialPort::holdForHost(Port& port) {
 // ourselves (what else comes waits in the ring) until it comes or the hold
 // is over.
 void SerialPort::holdForHostClaimed(Port& port) {
+  wakeOnEveryCharacter();
   const auto deadline = Clock::now() + kStopHold;
   while (stopReceived_.load() && !port.lost.load()) {
     const int ms = msUntil(deadline);
@@ -578,6 +635,7 @@ SerialPort::WriteOutcome SerialPort::writeWithin(int index, const std::uint8_t* 
     if (!deadline) deadline = Clock::now() + kTransmitBound;
     // On a claimed line a host's XOFF is ours to read while we wait.
     const bool watchInput = honourHold && claimed_ && ring_.room() > 0;
+    if (watchInput) wakeOnEveryCharacter();
     pollfd output{port.line->fd(), static_cast<short>(POLLOUT | (watchInput ? POLLIN : 0)), 0};
     const int ms = msUntil(*deadline);
     if (ms == 0) return WriteOutcome::Refused;

@@ -97,6 +97,11 @@ class SerialPort {
   bool sendBytes(std::span<const std::uint8_t> bytes);
   // The oldest waiting byte, all 8 bits; nothing if none waits. Never waits.
   std::optional<std::uint8_t> receiveByte();
+  // The same for a run: the oldest waiting bytes that lie together in the
+  // ring, empty if none wait. The caller takes what it uses of them with
+  // consume(); until then they stay first in line.
+  std::span<const std::uint8_t> receivable();
+  void consume(std::size_t count);
   void purgeInput();
   bool sendBreak();
   // SET BAUD: the caller has stored the new index in current(); `previous`
@@ -121,6 +126,14 @@ class SerialPort {
   // room for, into the ring under the handler's rules; a line found gone is
   // marked lost. Otherwise nothing: the reader thread delivers.
   void pullLine();
+  // While claimed: a wait on inputFd() need not end before `count`
+  // characters are there (the rest of a packet of known length), where the
+  // line can hold its wake-up so; then returns how long the caller should
+  // let such a wait last before it asks for 1 again (the characters may
+  // never all come). 1, or a line that cannot, wakes on every character.
+  // Reading the line (pullLine), ending the claim and the driver's own
+  // waits for input go back to 1.
+  std::optional<std::chrono::steady_clock::duration> expectCharacters(std::size_t count);
   // The current port's line is gone; reported once, cleared by openPort.
   // Bytes that came before the loss may still wait in the ring.
   bool lineLost() const;
@@ -162,6 +175,7 @@ class SerialPort {
   void readerLoop(int index);
   void deliver(int index, std::uint8_t* bytes, std::size_t size);
   void endClaim();
+  void wakeOnEveryCharacter();
   void sendStop(int index);
   void resumeIfDrained();
 
@@ -191,6 +205,10 @@ class SerialPort {
   // thread only, under mutex_. readerAside_: the reader has seen the claim.
   bool claimed_ = false;
   bool readerAside_ = false;
+  // While claimed: when a read last found the line empty, and how long one
+  // character takes on it (0 for a line without a speed; see purgeInput).
+  std::optional<std::chrono::steady_clock::time_point> drainedAt_;
+  std::chrono::steady_clock::duration characterTime_{};
   // The flow settings the handler works with, taken when the port opens.
   bool flowOn_ = false;
   bool sendsStop_ = false;  // our stop character near the top of the ring

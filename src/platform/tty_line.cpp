@@ -54,10 +54,18 @@ std::unique_ptr<TtyLine> TtyLine::open(const std::string& path, std::string& err
 std::optional<unsigned> TtyLine::speed() { return tty_speed::get(fd_.get()); }
 
 bool TtyLine::setSpeed(unsigned bitsPerSecond, std::string& error) {
+  readMinimumSetting_.forget();
   errno = 0;
   if (tty_speed::set(fd_.get(), bitsPerSecond)) return true;
   error = errno != 0 ? std::strerror(errno) : "speed not supported";
   return false;
+}
+
+bool TtyLine::setReadMinimum(unsigned char count) {
+  if (count == readMinimum_) return true;
+  if (!readMinimumSetting_.set(fd_.get(), count)) return false;
+  readMinimum_ = count;
+  return true;
 }
 
 void TtyLine::sendBreak() { tcsendbreak(fd_.get(), 0); }

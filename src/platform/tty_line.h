@@ -8,6 +8,7 @@
 
 #include "platform/serial_fd.h"
 #include "platform/serial_line.h"
+#include "platform/tty_speed.h"
 
 namespace varlin {
 
@@ -18,6 +19,7 @@ class TtyLine : public SerialLine {
   int fd() const override { return fd_.get(); }
   std::optional<unsigned> speed() override;
   bool setSpeed(unsigned bitsPerSecond, std::string& error) override;
+  bool setReadMinimum(unsigned char count) override;
   void sendBreak() override;
   void drain() override;
   std::string describeLoss(int error) const override;
@@ -26,6 +28,8 @@ class TtyLine : public SerialLine {
   TtyLine(std::string path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
   std::string path_;
   UniqueFd fd_;
+  tty_speed::ReadMinimum readMinimumSetting_;
+  unsigned char readMinimum_ = 1;
 };
 
 }  // namespace varlin

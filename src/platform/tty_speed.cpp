@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace varlin::tty_speed {
@@ -47,6 +48,20 @@ bool set(int fd, unsigned bitsPerSecond) {
   if (!actual) return false;
   const long difference = std::labs(static_cast<long>(*actual) - static_cast<long>(bitsPerSecond));
   return difference * 50 <= static_cast<long>(bitsPerSecond);
+}
+
+bool ReadMinimum::set(int fd, unsigned char count) {
+  static_assert(sizeof(termios2) <= sizeof settings_);
+  termios2 settings{};
+  if (known_)
+    std::memcpy(&settings, settings_, sizeof settings);
+  else if (ioctl(fd, TCGETS2, &settings) != 0)
+    return false;
+  settings.c_cc[VMIN] = count;
+  settings.c_cc[VTIME] = 0;
+  known_ = ioctl(fd, TCSETS2, &settings) == 0;
+  if (known_) std::memcpy(settings_, &settings, sizeof settings);
+  return known_;
 }
 
 }  // namespace varlin::tty_speed

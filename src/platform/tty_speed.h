@@ -15,4 +15,19 @@ std::optional<unsigned> get(int fd);
 // out more than 2% away from the speed asked for.
 bool set(int fd, unsigned bitsPerSecond);
 
+// VMIN, with VTIME left at 0: how many characters must wait before a poll
+// says the tty is readable (a non-blocking read still takes what is there).
+// Here because it goes through the same kernel settings, which are read
+// once and then written with each change: one call a change. Whatever else
+// changes the settings (the speed) calls forget().
+class ReadMinimum {
+ public:
+  bool set(int fd, unsigned char count);
+  void forget() { known_ = false; }
+
+ private:
+  alignas(8) unsigned char settings_[64]{};  // the kernel's termios2
+  bool known_ = false;
+};
+
 }  // namespace varlin::tty_speed

@@ -47,6 +47,7 @@ bool FileSender::openForSending() {
   readFailed_ = false;
   record_ = RecordBuffer{};
   file_.reset();
+  fileBlocks_.reset();
   progress.startSending(0);
 
   const UniqueFd directory = openDriveDirectory(disk_, workingName.drive);
@@ -72,7 +73,7 @@ bool FileSender::readNextRecord(RecordBuffer& record) {
   const std::size_t expected = static_cast<std::size_t>(std::min<std::uint64_t>(kRecordSize, progress.bytesLeft));
   std::size_t got = 0;
   while (got < expected) {
-    const ssize_t n = ::read(file_.get(), record.data.data() + got, expected - got);
+    const ssize_t n = fileBlocks_.read(file_.get(), record.data.data() + got, expected - got);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     got += static_cast<std::size_t>(n);

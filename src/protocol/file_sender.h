@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/block_reader.h"
 #include "platform/disk.h"
 #include "platform/serial_fd.h"
 #include "protocol/codec.h"
@@ -76,6 +77,7 @@ class FileSender {
   std::vector<DirEntry> batch_;  // the rest of the batch, as found at its start
   std::size_t nextInBatch_ = 0;
   UniqueFd file_;
+  BlockReader fileBlocks_;
   RecordBuffer record_;
   EncodedField field_;
   bool readFailed_ = false;

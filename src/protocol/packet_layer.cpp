@@ -51,41 +51,64 @@ bool PacketLayer::sendPacket(std::uint8_t type) {
 }
 
 bool PacketLayer::readCharTimed(std::uint8_t& c) {
-  const bool timed = packetTimeoutInForce(flags_, link_);
-  // The time-out restarts for every character; the clock is read only once
-  // the character is not already waiting.
+  // The time-out restarts for every character.
   std::optional<Clock::time_point> deadline;
+  std::size_t expected = 0;
   for (;;) {
     if (const auto byte = port_.receiveByte()) {
       c = receivedChar(*byte, port_.current());
       return true;
     }
-    if (port_.lineLost()) {
-      // Nothing more will come: the machine stops instead of retrying.
-      state_.state = 'A';
-      return false;
-    }
-    // The keyboard is looked at only while nothing waits on the line. In
-    // plain mode standard input holds the script's next commands, which a
-    // transfer must not eat.
-    while (pc_.frontend.fullScreen()) {
-      const auto key = pc_.keyIfAny();
-      if (!key) break;
-      const WaitKeyEffect effect = waitKeyEffect(key->charCode);
-      if (effect.interrupt) transfer_.interruptRequest = effect.interrupt;
-      if (effect.endsWait) return false;
-    }
-    if (timed && !deadline) deadline = Clock::now() + std::chrono::seconds(link_.sendTimeout);
-    const WaitResult why = pc_.waitFor(deadline, port_.inputFd());
-    if (why == WaitResult::Ready) port_.pullLine();
-    if (why == WaitResult::Timeout) return false;
-    if (why == WaitResult::Interrupt) {
-      if (onInterrupt_) onInterrupt_();
-      transfer_.interruptRequest = 'C';
-      state_.state = 'A';
-      return false;
-    }
+    if (!waitForLine(deadline, expected)) return false;
   }
+}
+
+// Nothing waits in the ring: waits for the line (or a key or the time-out).
+// The clock is read only once a bounded wait has to start; the caller
+// starts the bound again when characters come. With `expected` characters
+// still to come for the packet, the line is asked to wake us only once they
+// are all there; if they do not all come soon, `expected` becomes 0 and
+// every character wakes us again.
+bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::size_t& expected) {
+  if (port_.lineLost()) {
+    // Nothing more will come: the machine stops instead of retrying.
+    state_.state = 'A';
+    return false;
+  }
+  // The keyboard is looked at only while nothing waits on the line. In
+  // plain mode standard input holds the script's next commands, which a
+  // transfer must not eat.
+  while (pc_.frontend.fullScreen()) {
+    const auto key = pc_.keyIfAny();
+    if (!key) break;
+    const WaitKeyEffect effect = waitKeyEffect(key->charCode);
+    if (effect.interrupt) transfer_.interruptRequest = effect.interrupt;
+    if (effect.endsWait) return false;
+  }
+  if (!deadline && packetTimeoutInForce(flags_, link_))
+    deadline = Clock::now() + std::chrono::seconds(link_.sendTimeout);
+  std::optional<Clock::time_point> until = deadline;
+  const auto held = port_.expectCharacters(expected);
+  if (held) {
+    const Clock::time_point bound = Clock::now() + *held;
+    if (!until || bound < *until) until = bound;
+  }
+  const WaitResult why = pc_.waitFor(until, port_.inputFd());
+  if (why == WaitResult::Ready) port_.pullLine();
+  if (why == WaitResult::Timeout && held) {
+    // What did come is taken, and counts as characters before the time-out.
+    expected = 0;
+    port_.pullLine();
+    return port_.waiting() > 0 || !deadline || Clock::now() < *deadline;
+  }
+  if (why == WaitResult::Timeout) return false;
+  if (why == WaitResult::Interrupt) {
+    if (onInterrupt_) onInterrupt_();
+    transfer_.interruptRequest = 'C';
+    state_.state = 'A';
+    return false;
+  }
+  return true;
 }
 
 bool PacketLayer::readPacketLine() {
@@ -93,14 +116,28 @@ bool PacketLayer::readPacketLine() {
   // itself, so a packet wakes it once (see SerialPort).
   port_.claimLine();
   const std::uint8_t before = transfer_.interruptRequest;
-  collector_ = PacketLineCollector(link_.recvSoh, link_.recvEol, packetLineLimit(link_));
+  collector_.start(link_.recvSoh, link_.recvEol, packetLineLimit(link_));
+  // Characters go from the ring to the collector a run at a time.
+  const std::uint8_t mask = receivedCharMask(port_.current());
   bool ok = true;
-  std::uint8_t c = 0;
+  std::optional<Clock::time_point> deadline;
+  bool holdWakeUps = true;  // until a held wake-up has once run out
   for (;;) {
-    ok = readCharTimed(c);
-    if (!ok) break;
-    if (collector_.feed(c) == PacketLineCollector::Fed::LineComplete) break;
+    const std::span<const std::uint8_t> waiting = port_.receivable();
+    if (waiting.empty()) {
+      const std::size_t toComplete = holdWakeUps ? collector_.charactersToComplete() : 0;
+      std::size_t expected = toComplete;
+      ok = waitForLine(deadline, expected);
+      if (!ok) break;
+      if (expected != toComplete) holdWakeUps = false;
+      continue;
+    }
+    const PacketLineCollector::FedRun fed = collector_.feed(waiting, mask);
+    port_.consume(fed.taken);
+    if (fed.fed == PacketLineCollector::Fed::LineComplete) break;
+    deadline.reset();
   }
+  std::uint8_t c = 0;
   const PortConfig& port = port_.current();
   if (ok && port.handshake) {
     do ok = readCharTimed(c);

@@ -56,6 +56,7 @@ class PacketLayer {
 
  private:
   bool readCharTimed(std::uint8_t& c);
+  bool waitForLine(std::optional<Clock::time_point>& deadline, std::size_t& expected);
   bool readPacketLine();
   void showDebugLine(int row, std::string_view label, std::span<const std::uint8_t> bytes);
   void showSentPacket();

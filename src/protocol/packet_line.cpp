@@ -22,4 +22,23 @@ PacketLineCollector::Fed PacketLineCollector::feed(std::uint8_t c) {
   return Fed::Pending;
 }
 
+std::size_t PacketLineCollector::charactersToComplete() const {
+  if (length_ < 2) return 0;
+  std::size_t total = 0;
+  const std::size_t len = unchar(buf_[1]);
+  if (len >= 3 && len <= kMaxLenField) {
+    total = 3 + len;  // MARK, LEN, what LEN counts, EOL
+  } else if (len == 0 && length_ >= 6 && unchar(buf_[4]) <= 94 && unchar(buf_[5]) <= 94) {
+    total = kLongHeaderChars + unchar(buf_[4]) * 95u + unchar(buf_[5]) + 1;
+  }
+  if (total > limit_ || total <= length_) return 0;
+  return total - length_;
+}
+
+PacketLineCollector::FedRun PacketLineCollector::feed(std::span<const std::uint8_t> run, std::uint8_t mask) {
+  for (std::size_t i = 0; i < run.size(); ++i)
+    if (feed(static_cast<std::uint8_t>(run[i] & mask)) == Fed::LineComplete) return {i + 1, Fed::LineComplete};
+  return {run.size(), Fed::Pending};
+}
+
 }  // namespace varlin

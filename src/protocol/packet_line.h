@@ -27,16 +27,37 @@ class PacketLineCollector {
 
   // `limit`: the characters kept from the MARK through the end of line,
   // never fewer than a normal packet takes.
-  PacketLineCollector(std::uint8_t recvSoh, std::uint8_t recvEol, std::size_t limit = kMaxPacketChars)
-      : soh_(recvSoh), eol_(recvEol), limit_(std::clamp(limit, kMaxPacketChars, kMaxLongPacketChars)) {}
+  PacketLineCollector(std::uint8_t recvSoh, std::uint8_t recvEol, std::size_t limit = kMaxPacketChars) {
+    start(recvSoh, recvEol, limit);
+  }
 
   // Starts an empty line.
   void reset() {
     length_ = 0;
     skipped_ = 0;
   }
+  // The same under new settings; the buffer is reused as it stands.
+  void start(std::uint8_t recvSoh, std::uint8_t recvEol, std::size_t limit = kMaxPacketChars) {
+    soh_ = recvSoh;
+    eol_ = recvEol;
+    limit_ = std::clamp(limit, kMaxPacketChars, kMaxLongPacketChars);
+    reset();
+  }
 
   Fed feed(std::uint8_t c);
+  // Feeds the characters of `run` in turn, each masked with `mask` (0x7F
+  // when bit 7 is noise), until a line completes: `taken` is all of them,
+  // or those through the end of line that completed it.
+  struct FedRun {
+    std::size_t taken;
+    Fed fed;
+  };
+  FedRun feed(std::span<const std::uint8_t> run, std::uint8_t mask);
+
+  // How many more characters the line takes by its length field, through
+  // the end of line; 0 while that is not known (no length field yet, or one
+  // that makes no sense, or a line already past it).
+  std::size_t charactersToComplete() const;
 
   // From the first MARK through the end of line; the end of line alone when
   // the line held no MARK.
@@ -45,9 +66,9 @@ class PacketLineCollector {
   std::uint32_t skippedBeforeMark() const { return skipped_; }
 
  private:
-  std::uint8_t soh_;
-  std::uint8_t eol_;
-  std::size_t limit_;
+  std::uint8_t soh_ = 1;
+  std::uint8_t eol_ = 13;
+  std::size_t limit_ = kMaxPacketChars;
   std::array<std::uint8_t, kMaxLongPacketChars> buf_{};
   std::size_t length_ = 0;
   std::uint32_t skipped_ = 0;

@@ -54,8 +54,11 @@ constexpr bool packetTimeoutInForce(const GlobalFlags& flags, const LinkParams& 
 }
 
 // Parity is added in software, so with any parity but NONE bit 7 is noise.
+constexpr std::uint8_t receivedCharMask(const PortConfig& port) {
+  return port.parity == kParityNone ? 0xFF : 0x7F;
+}
 constexpr std::uint8_t receivedChar(std::uint8_t c, const PortConfig& port) {
-  return port.parity == kParityNone ? c : static_cast<std::uint8_t>(c & 0x7F);
+  return static_cast<std::uint8_t>(c & receivedCharMask(port));
 }
 
 enum class LineEndAction : std::uint8_t {

@@ -111,6 +111,47 @@ TEST_F(SerialNullModemTest, BytesBothWaysUnchangedAtFullSpeed) {
   }
 }
 
+// A claimed tty can hold its wake-up until the rest of a packet is there;
+// the read then takes it whole, and afterwards, or once the claim ends,
+// every character wakes its reader again.
+TEST_F(SerialNullModemTest, HeldWakeUpWaitsForTheCharactersExpected) {
+  auto port = portOn(cable->a());
+  ASSERT_TRUE(port->openPort());
+  port->claimLine();
+  const auto bound = port->expectCharacters(80);
+  ASSERT_TRUE(bound.has_value());
+  EXPECT_GT(*bound, 0ms);
+  ASSERT_TRUE(writeAll(host.get(), Bytes(79, 'a')));
+  EXPECT_FALSE(readableWithin(port->inputFd(), 300ms)) << "79 of the 80 wake nobody";
+  ASSERT_TRUE(writeAll(host.get(), Bytes{'z'}));
+  ASSERT_TRUE(readableWithin(port->inputFd(), kPatience));
+  port->pullLine();
+  EXPECT_EQ(port->waiting(), 80u) << "one read takes them all";
+  EXPECT_EQ(receiveClaimed(*port, 80).size(), 80u);
+
+  ASSERT_TRUE(writeAll(host.get(), Bytes{'n'}));
+  EXPECT_EQ(receiveClaimed(*port, 1), Bytes{'n'}) << "after the read one character wakes again";
+
+  port->expectCharacters(50);
+  EXPECT_TRUE(port->openPort()) << "ends the claim";
+  ASSERT_TRUE(writeAll(host.get(), Bytes{'r'}));
+  EXPECT_EQ(receive(*port, 1), Bytes{'r'}) << "the reader thread wakes on one character";
+}
+
+// Holding the wake-up changes VMIN alone: a speed set in between stays.
+TEST_F(SerialNullModemTest, HeldWakeUpKeepsTheSpeedSetMeanwhile) {
+  auto port = portOn(cable->a());
+  ASSERT_TRUE(port->openPort());
+  port->claimLine();
+  ASSERT_TRUE(port->expectCharacters(10).has_value());
+  configs[0].baudIndex = 10;  // 2000, through the arbitrary-speed interface
+  ASSERT_TRUE(port->setSpeed(13));
+  ASSERT_TRUE(port->expectCharacters(20).has_value());
+  port->expectCharacters(1);
+  UniqueFd fd(::open(cable->a().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  EXPECT_EQ(tty_speed::get(fd.get()), std::optional<unsigned>(2000));
+}
+
 TEST_F(SerialNullModemTest, DetectSpeedReadsTheDevice) {
   struct Case {
     const char* stty;

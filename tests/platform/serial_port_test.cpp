@@ -244,6 +244,36 @@ TEST_F(SerialPortTest, PurgeOnAClaimedLineDropsWhatTheKernelHolds) {
   EXPECT_EQ(receiveClaimed(*port, 2, 200ms), Bytes{'n'});
 }
 
+// Having found the line empty a moment ago stands for the purge's read
+// only while no character can have come since: later, or on a line without
+// a speed (a connection) at any time, the kernel is read.
+TEST_F(SerialPortTest, PurgeAfterTheLineWasFoundEmptyStillDropsWhatCame) {
+  struct Case {
+    const char* name;
+    std::optional<unsigned> speed;
+    std::chrono::milliseconds pause;
+  };
+  const Case cases[] = {
+      {"many characters' time later at 9600 bit/s", 9600, 30ms},
+      {"at once on a line without a speed", std::nullopt, 0ms},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    record->speed = c.speed;
+    port = makePort({"scripted:1", "scripted:2"});
+    ASSERT_TRUE(port->openPort());
+    port->claimLine();
+    ASSERT_TRUE(hostSends({'a'}));
+    ASSERT_EQ(receiveClaimed(*port, 1), Bytes{'a'});
+    std::this_thread::sleep_for(c.pause);
+    ASSERT_TRUE(hostSends({'o', 'l', 'd'}));
+    ASSERT_TRUE(readableWithin(port->inputFd(), kPatience));
+    port->purgeInput();
+    ASSERT_TRUE(hostSends({'n'}));
+    EXPECT_EQ(receiveClaimed(*port, 2, 200ms), Bytes{'n'});
+  }
+}
+
 // Nobody else reads a claimed line, so the sender itself watches for the
 // host's XON while it holds, and sees an XOFF that comes before it sends.
 TEST_F(SerialPortTest, HostXoffOnAClaimedLineHoldsOutputUntilXon) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace varlin {
 namespace {
 
@@ -47,6 +49,28 @@ TEST(ReceiveRingTest, RunsAreStoredWholeAndWhatDoesNotFitIsCounted) {
   EXPECT_EQ(ring.overflows(), 2u);
   EXPECT_EQ(ring.get(), std::optional<std::uint8_t>(1));
   EXPECT_EQ(ring.get(), std::optional<std::uint8_t>(2));
+}
+
+// A run is shown up to the end of the storage, then the rest from its
+// start; dropping part of one leaves the remainder first in line.
+TEST(ReceiveRingTest, RunsAreTakenInStretchesAcrossTheWrap) {
+  ReceiveRing ring;
+  for (std::size_t i = 0; i < ReceiveRing::kSize - 3; ++i) ring.put('o');
+  EXPECT_EQ(ring.drop(ReceiveRing::kSize - 3), 0u);
+  const std::uint8_t run[] = {1, 2, 3, 4, 5, 6, 7};
+  ring.putAll(run, 7);
+  auto waiting = ring.peek();
+  ASSERT_EQ(std::vector<std::uint8_t>(waiting.begin(), waiting.end()), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(ring.drop(2), 5u);
+  waiting = ring.peek();
+  ASSERT_EQ(std::vector<std::uint8_t>(waiting.begin(), waiting.end()), (std::vector<std::uint8_t>{3}));
+  EXPECT_EQ(ring.drop(1), 4u);
+  waiting = ring.peek();
+  EXPECT_EQ(std::vector<std::uint8_t>(waiting.begin(), waiting.end()), (std::vector<std::uint8_t>{4, 5, 6, 7}));
+  EXPECT_EQ(ring.take()->byte, 4) << "a byte at a time goes on where the run left off";
+  EXPECT_EQ(ring.room(), ReceiveRing::kSize - 3);
+  ring.drop(3);
+  EXPECT_TRUE(ring.peek().empty());
 }
 
 TEST(ReceiveRingTest, ClearEmptiesAndStartsOver) {
