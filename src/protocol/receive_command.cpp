@@ -2,6 +2,7 @@
 
 #include "program.h"
 #include "protocol/drive_files.h"
+#include "protocol/long_packets.h"
 #include "protocol/send_init.h"
 #include "protocol/wire.h"
 
@@ -109,7 +110,8 @@ void ReceiveMachine::acceptSendInit() {
     return;
   }
   p_.link.blockCheckType = state_.savedCheckType;
-  if (transferExtensionOn(p_.link)) p_.screen.showLongPackets(p_.link.longPacketsInUse);
+  if (transferExtensionOn(p_.link))
+    p_.screen.showTransferExtension(p_.link.longPacketsInUse, windowSize(p_.link));
   state_.state = 'F';
 }
 

@@ -106,7 +106,8 @@ void SendMachine::stepInit() {
       ++state_.packetCount;
       applyInitParams(std::span(p_.packetData).first(state_.pktDataLen), p_.link, state_);
       updateMaxDataLen(p_.link, state_);
-      if (transferExtensionOn(p_.link)) p_.screen.showLongPackets(p_.link.longPacketsInUse);
+      if (transferExtensionOn(p_.link))
+        p_.screen.showTransferExtension(p_.link.longPacketsInUse, windowSize(p_.link));
       state_.oldTries = state_.tries;
       state_.tries = 0;
       state_.state = p_.sender.openForSending() ? 'F' : 'A';

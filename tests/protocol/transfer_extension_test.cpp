@@ -165,10 +165,10 @@ TEST(TransferExtension, LengthsSettleToTheSmallerAndTheCheckLimitsThem) {
     EXPECT_LE(longest, c.largest);
     EXPECT_GE(longest, c.largest - 10);
     const std::string settled = std::to_string(c.largest == 500 ? 9024 : 2000);
-    EXPECT_NE(buildStatusText(pair.a.program).find("Transfer long packets: 9024; in use: " + settled),
+    EXPECT_NE(buildStatusText(pair.a.program).find("Transfer window: 1, long packets: 9024; in use: 1, " + settled),
               std::string::npos);
-    EXPECT_EQ(pair.a.row(7), "        Long packets: " + settled);
-    EXPECT_EQ(pair.b.row(7), "        Long packets: " + settled);
+    EXPECT_EQ(pair.a.row(7), "        Long packets: " + settled + "   Window: 1");
+    EXPECT_EQ(pair.b.row(7), "        Long packets: " + settled + "   Window: 1");
   }
 }
 
