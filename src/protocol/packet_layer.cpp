@@ -42,7 +42,9 @@ void PacketLayer::showSentPacket() {
 }
 
 bool PacketLayer::sendPacket(std::uint8_t type) {
-  port_.purgeInput();
+  // With a window, answers and Data in flight wait in the input: purging
+  // would throw them away.
+  if (windowSize(link_) <= 1 || type == 'S') port_.purgeInput();
   framePacket(link_, state_, type, data_, outgoing_);
   if (outgoing_.warnNonAscii) screen_.showLastWarning("Warning - Non Ascii char");
   if (flags_.debugMode) showSentPacket();
@@ -154,9 +156,13 @@ void PacketLayer::countRetry() {
 
 void PacketLayer::sendNak(bool countFirst) {
   if (countFirst) countRetry();
-  state_.pktSeq = state_.seqNum;
+  if (!sendNakFor(state_.seqNum)) state_.state = 'A';
+}
+
+bool PacketLayer::sendNakFor(std::uint16_t seq) {
+  state_.pktSeq = seq;
   state_.pktDataLen = 0;
-  if (!sendPacket('N')) state_.state = 'A';
+  return sendPacket('N');
 }
 
 void PacketLayer::showPeerError() {

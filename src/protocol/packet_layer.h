@@ -40,6 +40,11 @@ class PacketLayer {
   void sendErrorPacket(std::string_view text);
   void countRetry();
   void sendNak(bool countFirst);
+  // A NAK for `seq`, with no retry counted.
+  bool sendNakFor(std::uint16_t seq);
+  // False when the last readPacket got no whole line: a time-out, an
+  // interrupt or a line lost, not a damaged packet.
+  bool lastReadGotLine() const { return lineParsed_; }
   void showPeerError();
   void showPeerErrorLine();
   void encodeIntoPacket(std::size_t length);

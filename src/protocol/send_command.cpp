@@ -6,6 +6,7 @@
 #include "protocol/drive_files.h"
 #include "protocol/long_packets.h"
 #include "protocol/send_init.h"
+#include "protocol/send_window.h"
 #include "protocol/wire.h"
 
 namespace varlin {
@@ -27,9 +28,28 @@ class SendMachine {
 
  private:
   // The retry limit of a state: reported, told to the other side, aborted.
-  bool limitReached(std::uint8_t limit, std::string_view errorText);
+  bool limitReached(std::uint8_t limit, std::string_view errorText) {
+    return limitReached(state_.tries, limit, errorText);
+  }
+  bool limitReached(std::uint8_t tries, std::uint8_t limit, std::string_view errorText);
   // Step F.7's rules for the answer to F, D, Z or B; true when accepted.
   bool accepted(std::optional<std::uint8_t> type);
+  // The answer to F, Z or B: with a window, late answers to earlier packets
+  // are read past instead of spending an attempt on each.
+  std::optional<std::uint8_t> readAnswer();
+  // The field after a long one that failed twice is half as long.
+  void shrinkAfterFailures(std::uint8_t tries, const EncodedField& field);
+
+  // Data with a sliding window.
+  void stepWindowData();
+  void windowAnswer(std::uint8_t type);
+  // The field held goes as a new packet, and the next one is fetched.
+  void sendNew();
+  // A packet of the window again, within its attempts.
+  void resend(std::uint16_t seq);
+  void transmit(std::uint16_t seq);
+  // Every D acknowledged: on to Z with the SEQ after them.
+  void endWindow();
   void advance();
   void startData();
   // The encoder's room for the next field: 0 for the packet length in force.
@@ -42,10 +62,14 @@ class SendMachine {
   const AsName& asName_;
   // The largest X of this file's long packets; halved on a packet's retries.
   std::size_t longX_ = 0;
+  // The window of the file being sent; none until its first D.
+  std::optional<SendWindow> window_;
+  // A field is held for the next new packet.
+  bool fieldHeld_ = false;
 };
 
-bool SendMachine::limitReached(std::uint8_t limit, std::string_view errorText) {
-  if (state_.tries < limit) return false;
+bool SendMachine::limitReached(std::uint8_t tries, std::uint8_t limit, std::string_view errorText) {
+  if (tries < limit) return false;
   p_.screen.showLastError("?Unable to receive an acknowledgment from the host");
   packets_.sendErrorPacket(errorText);
   state_.state = 'A';
@@ -159,7 +183,7 @@ void SendMachine::stepFileHeader() {
     state_.state = 'A';
     return;
   }
-  if (!accepted(packets_.readPacket())) return;
+  if (!accepted(readAnswer())) return;
   advance();
   transfer_.firstRecord = 0xFF;
   longX_ = p_.link.longPacketsInUse;
@@ -186,18 +210,38 @@ void SendMachine::startData() {
   }
 }
 
+std::optional<std::uint8_t> SendMachine::readAnswer() {
+  auto type = packets_.readPacket();
+  if (windowSize(p_.link) <= 1) return type;
+  auto late = [&] {
+    return (*type == 'Y' || *type == 'N') && state_.pktSeq != state_.seqNum && state_.pktSeq != nextSeq(state_.seqNum);
+  };
+  // Bounded: the other side answers each packet it gets, at most a window's
+  // worth and their repeats.
+  for (int read = 0; type && late() && read < 2 * kMaxWindow; ++read) type = packets_.readPacket();
+  return type;
+}
+
+void SendMachine::shrinkAfterFailures(std::uint8_t tries, const EncodedField& field) {
+  // A noisy line loses long packets: every second failed attempt halves the
+  // fields that follow, down to the normal length. The field already made
+  // keeps its length, since the other side may hold it with its ACK lost.
+  if (tries != 0 && tries % 2 == 0 && isLongField(field.length, p_.link))
+    longX_ = std::max(longX_ / 2, normalX(p_.link));
+}
+
 void SendMachine::stepData() {
+  if (windowSize(p_.link) > 1) {
+    stepWindowData();
+    return;
+  }
   if (transfer_.interruptRequest) {
     state_.state = transfer_.interruptRequest == 'C' ? 'A' : 'Z';
     return;
   }
   if (limitReached(kMaxTries, "Unable to send data")) return;
   const EncodedField& field = p_.sender.encodedField();
-  // A noisy line loses long packets: every second failed attempt halves the
-  // fields that follow, down to the normal length. The field already made
-  // keeps its length, since the other side may hold it with its ACK lost.
-  if (state_.tries != 0 && state_.tries % 2 == 0 && isLongField(field.length, p_.link))
-    longX_ = std::max(longX_ / 2, normalX(p_.link));
+  shrinkAfterFailures(state_.tries, field);
   ++state_.tries;
   // Every read overwrites packetData, so each attempt copies the field afresh.
   std::copy_n(field.bytes.begin(), field.length, p_.packetData.begin());
@@ -217,6 +261,107 @@ void SendMachine::stepData() {
   startData();
 }
 
+void SendMachine::stepWindowData() {
+  if (!window_) {
+    window_.emplace(windowSize(p_.link), state_.seqNum);
+    fieldHeld_ = true;  // startData fetched the first
+  }
+  if (transfer_.interruptRequest == 'C') {
+    state_.state = 'A';
+    return;
+  }
+  if (window_->empty()) {
+    // After an interrupt no new packet goes; the Z follows those out.
+    if (transfer_.interruptRequest || !fieldHeld_) {
+      endWindow();
+      return;
+    }
+    while (fieldHeld_ && window_->hasRoom() && state_.state == 'D') sendNew();
+    return;
+  }
+  const auto type = packets_.readPacket();
+  if (!type) {
+    if (state_.state == 'A') return;
+    packets_.countRetry();
+    // A time-out: the oldest packet goes again. A damaged answer is only
+    // counted.
+    if (!packets_.lastReadGotLine()) resend(window_->oldest());
+    return;
+  }
+  windowAnswer(*type);
+  // One new packet for each answer.
+  if (state_.state == 'D' && !transfer_.interruptRequest && fieldHeld_ && window_->hasRoom()) sendNew();
+}
+
+void SendMachine::windowAnswer(std::uint8_t type) {
+  packets_.decodePacketData();
+  switch (type) {
+    case 'Y': {
+      const std::uint32_t before = window_->acknowledged();
+      if (!window_->acknowledge(state_.pktSeq)) return;
+      state_.packetCount += window_->acknowledged() - before;
+      if (state_.pktDataLen == 1 && (p_.packetData[0] == 'X' || p_.packetData[0] == 'Z'))
+        transfer_.interruptRequest = p_.packetData[0];
+      return;
+    }
+    case 'N': {
+      packets_.countRetry();
+      const std::uint32_t before = window_->acknowledged();
+      if (window_->nak(state_.pktSeq) == SendWindow::Nak::Resend) resend(state_.pktSeq);
+      state_.packetCount += window_->acknowledged() - before;
+      return;
+    }
+    case 'E':
+      packets_.showPeerError();
+      return;
+    default:
+      state_.state = 'A';
+  }
+}
+
+void SendMachine::sendNew() {
+  const EncodedField& held = p_.sender.encodedField();
+  EncodedField& field = window_->add();
+  std::copy_n(held.bytes.begin(), held.length, field.bytes.begin());
+  field.length = held.length;
+  transmit(previousSeq(window_->next()));
+  switch (p_.sender.encodeFromFile(nextFieldRoom())) {
+    case FileSender::Field::Data:
+      break;
+    case FileSender::Field::EndOfFile:
+      fieldHeld_ = false;
+      break;
+    case FileSender::Field::Failed:
+      fieldHeld_ = false;
+      state_.state = 'A';
+      break;
+  }
+}
+
+void SendMachine::resend(std::uint16_t seq) {
+  const std::uint8_t tries = window_->attempts(seq);
+  if (limitReached(tries, kMaxTries, "Unable to send data")) return;
+  shrinkAfterFailures(tries, window_->field(seq));
+  window_->countAttempt(seq);
+  transmit(seq);
+}
+
+void SendMachine::transmit(std::uint16_t seq) {
+  const EncodedField& field = window_->field(seq);
+  std::copy_n(field.bytes.begin(), field.length, p_.packetData.begin());
+  state_.pktDataLen = field.length;
+  state_.pktSeq = seq;
+  if (!packets_.sendPacket('D')) packets_.countRetry();
+}
+
+void SendMachine::endWindow() {
+  state_.seqNum = window_->next();
+  state_.oldTries = 0;
+  state_.tries = 0;
+  window_.reset();
+  state_.state = 'Z';
+}
+
 void SendMachine::stepEndOfFile() {
   if (limitReached(kMaxTries, "Unable to send end-of-file packet")) return;
   ++state_.tries;
@@ -231,7 +376,7 @@ void SendMachine::stepEndOfFile() {
     state_.state = 'A';
     return;
   }
-  if (!accepted(packets_.readPacket())) return;
+  if (!accepted(readAnswer())) return;
   advance();
   p_.sender.closeFile();
   switch (p_.sender.nextBatchFile()) {
@@ -258,7 +403,7 @@ void SendMachine::stepBreak() {
     state_.state = 'A';
     return;
   }
-  if (!accepted(packets_.readPacket())) return;
+  if (!accepted(readAnswer())) return;
   advance();
   state_.state = 'C';
 }
