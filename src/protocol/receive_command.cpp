@@ -296,6 +296,7 @@ void ReceiveMachine::stepWindowData() {
     timeoutsInARow_ = 0;
     damagedSinceNew_ = 0;
   }
+  if (!packets_.lookAtKeyboard()) return;
   if (timeoutsInARow_ >= kMaxTries || damagedSinceNew_ >= kMaxTries * windowSize(p_.link)) {
     giveUp("?Unable to receive data");
     return;

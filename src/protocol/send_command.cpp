@@ -266,7 +266,7 @@ void SendMachine::stepWindowData() {
     window_.emplace(windowSize(p_.link), state_.seqNum);
     fieldHeld_ = true;  // startData fetched the first
   }
-  if (transfer_.interruptRequest == 'C') {
+  if (!packets_.lookAtKeyboard() || transfer_.interruptRequest == 'C') {
     state_.state = 'A';
     return;
   }
