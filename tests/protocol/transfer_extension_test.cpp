@@ -85,11 +85,17 @@ std::string traceText(const Lines& lines) {
   // was ready is answered twice, and the answers can then run a step
   // behind. So each side's packets are kept once each, in the order first
   // sent: the sender's, then the receiver's.
+  // Likewise the receiver's NAKs of a time-out before the S reached it.
   std::string text;
   for (const Direction side : {Direction::AtoB, Direction::BtoA}) {
     std::set<std::string> seen;
-    for (const auto& line : lines)
-      if (line.first == side && seen.insert(line.second).second) text += escaped(line);
+    bool answered = false;
+    for (const auto& line : lines) {
+      if (line.first != side) continue;
+      if (side == Direction::BtoA && !answered && typeOf(line.second) == 'N') continue;
+      answered = true;
+      if (seen.insert(line.second).second) text += escaped(line);
+    }
   }
   return text;
 }
