@@ -296,14 +296,13 @@ void SendMachine::stepWindowData() {
 void SendMachine::windowAnswer(std::uint8_t type) {
   packets_.decodePacketData();
   switch (type) {
-    case 'Y': {
-      const std::uint32_t before = window_->acknowledged();
-      if (!window_->acknowledge(state_.pktSeq)) return;
-      state_.packetCount += window_->acknowledged() - before;
-      if (state_.pktDataLen == 1 && (p_.packetData[0] == 'X' || p_.packetData[0] == 'Z'))
+    case 'Y':
+      // While packets drain a later ACK may carry the letter again, or "Z"
+      // after "X": stopping the batch outranks stopping the file.
+      if (state_.pktDataLen == 1 && (p_.packetData[0] == 'Z' || (p_.packetData[0] == 'X' && !transfer_.interruptRequest)))
         transfer_.interruptRequest = p_.packetData[0];
+      if (window_->acknowledge(state_.pktSeq)) ++state_.packetCount;
       return;
-    }
     case 'N': {
       packets_.countRetry();
       const std::uint32_t before = window_->acknowledged();
