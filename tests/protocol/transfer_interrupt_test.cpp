@@ -7,12 +7,14 @@
 #include "protocol/drive_files.h"
 #include "support/file_contents.h"
 #include "support/linked_pair.h"
+#include "support/relayed_pair.h"
 
 namespace varlin {
 namespace {
 
 using testing::LinkedPair;
 using testing::randomLetters;
+using testing::RelayedPair;
 using testing::readFile;
 using testing::Session;
 
@@ -171,8 +173,11 @@ TEST(TransferInterrupt, CtrlESendsAnErrorPacket) {
   for (const Mode& mode : kModes) {
     SCOPED_TRACE(mode.name);
     const Batch batch;
-    LinkedPair pair(std::string(kTimers) + mode.settings + "send *.txt\r",
-                    std::string(kTimers) + mode.settings + "receive\r");
+    // Through a relay that outlives the sender: a receiver a window behind
+    // still reads the Error packet after the sender has closed its line.
+    RelayedPair pair(std::string(kTimers) + mode.settings + "send *.txt\r",
+                     std::string(kTimers) + mode.settings + "receive\r",
+                     [](testing::Direction, const std::string&) { return true; });
     batch.writeTo(pair.a);
     pair.a.frontend.typeWhen(sendingDataOf(pair.a, "A.TXT"), "\x05");
     pair.run();
