@@ -306,7 +306,10 @@ void SendMachine::windowAnswer(std::uint8_t type) {
     case 'N': {
       packets_.countRetry();
       const std::uint32_t before = window_->acknowledged();
-      if (window_->nak(state_.pktSeq) == SendWindow::Nak::Resend) resend(state_.pktSeq);
+      // A NAK may have crossed the last copy of its packet: one with no
+      // attempt left waits for its ACK, and only a time-out gives up on it.
+      if (window_->nak(state_.pktSeq) == SendWindow::Nak::Resend && window_->attempts(state_.pktSeq) < kMaxTries)
+        resend(state_.pktSeq);
       state_.packetCount += window_->acknowledged() - before;
       return;
     }
