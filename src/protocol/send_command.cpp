@@ -306,11 +306,17 @@ void SendMachine::windowAnswer(std::uint8_t type) {
     case 'N': {
       packets_.countRetry();
       const std::uint32_t before = window_->acknowledged();
-      // A NAK may have crossed the last copy of its packet: one with no
-      // attempt left waits for its ACK, and only a time-out gives up on it.
-      if (window_->nak(state_.pktSeq) == SendWindow::Nak::Resend && window_->attempts(state_.pktSeq) < kMaxTries)
-        resend(state_.pktSeq);
+      const SendWindow::Nak meaning = window_->nak(state_.pktSeq);
       state_.packetCount += window_->acknowledged() - before;
+      if (meaning != SendWindow::Nak::Resend) return;
+      // A NAK may have crossed the last copy of its packet: one with no
+      // attempt left waits once for its ACK; the next NAK or time-out for
+      // it gives up.
+      if (window_->attempts(state_.pktSeq) == kMaxTries) {
+        window_->countAttempt(state_.pktSeq);
+        return;
+      }
+      resend(state_.pktSeq);
       return;
     }
     case 'E':
