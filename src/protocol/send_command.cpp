@@ -5,6 +5,7 @@
 #include "program.h"
 #include "protocol/drive_files.h"
 #include "protocol/long_packets.h"
+#include "protocol/packet_wait.h"
 #include "protocol/send_init.h"
 #include "protocol/send_window.h"
 #include "protocol/wire.h"
@@ -48,6 +49,9 @@ class SendMachine {
   // A packet of the window again, within its attempts.
   void resend(std::uint16_t seq);
   void transmit(std::uint16_t seq);
+  // True once the oldest packet has gone unanswered for the time-out.
+  bool oldestTimedOut();
+  void resendOldest();
   // Every D acknowledged: on to Z with the SEQ after them.
   void endWindow();
   void advance();
@@ -66,6 +70,9 @@ class SendMachine {
   std::optional<SendWindow> window_;
   // A field is held for the next new packet.
   bool fieldHeld_ = false;
+  // When the oldest packet of the window went last, or became the oldest.
+  Clock::time_point oldestSince_{};
+  std::uint16_t oldestSeen_ = 0;
 };
 
 bool SendMachine::limitReached(std::uint8_t tries, std::uint8_t limit, std::string_view errorText) {
@@ -285,10 +292,14 @@ void SendMachine::stepWindowData() {
     packets_.countRetry();
     // A time-out: the oldest packet goes again. A damaged answer is only
     // counted.
-    if (!packets_.lastReadGotLine()) resend(window_->oldest());
+    if (!packets_.lastReadGotLine()) resendOldest();
     return;
   }
   windowAnswer(*type);
+  // The time-out is the oldest packet's: answers to others, NAKs the
+  // receiver sends on its own time-outs among them, keep the line from
+  // falling silent while its ACK may be the one lost.
+  if (state_.state == 'D' && !window_->empty() && oldestTimedOut()) resendOldest();
   // One new packet for each answer.
   if (state_.state == 'D' && !transfer_.interruptRequest && fieldHeld_ && window_->hasRoom()) sendNew();
 }
@@ -354,7 +365,22 @@ void SendMachine::resend(std::uint16_t seq) {
   transmit(seq);
 }
 
+bool SendMachine::oldestTimedOut() {
+  const Clock::time_point now = Clock::now();
+  if (window_->oldest() != oldestSeen_) {
+    oldestSeen_ = window_->oldest();
+    oldestSince_ = now;
+  }
+  return packetTimeoutInForce(p_.flags, p_.link) && now - oldestSince_ >= std::chrono::seconds(p_.link.sendTimeout);
+}
+
+void SendMachine::resendOldest() { resend(window_->oldest()); }
+
 void SendMachine::transmit(std::uint16_t seq) {
+  if (seq == window_->oldest()) {
+    oldestSeen_ = seq;
+    oldestSince_ = Clock::now();
+  }
   const EncodedField& field = window_->field(seq);
   std::copy_n(field.bytes.begin(), field.length, p_.packetData.begin());
   state_.pktDataLen = field.length;
