@@ -296,10 +296,11 @@ void SendMachine::stepWindowData() {
     return;
   }
   windowAnswer(*type);
-  // The time-out is the oldest packet's: answers to others, NAKs the
-  // receiver sends on its own time-outs among them, keep the line from
-  // falling silent while its ACK may be the one lost.
-  if (state_.state == 'D' && !window_->empty() && oldestTimedOut()) resendOldest();
+  // The time-out is the oldest packet's: NAKs for others, the receiver's
+  // own time-outs among them, keep the line from falling silent while its
+  // ACK may be the one lost. (ACKs do not count: on a slow line the next
+  // ACK may be a whole packet's time away.)
+  if (*type == 'N' && state_.state == 'D' && !window_->empty() && oldestTimedOut()) resendOldest();
   // One new packet for each answer.
   if (state_.state == 'D' && !transfer_.interruptRequest && fieldHeld_ && window_->hasRoom()) sendNew();
 }
