@@ -4,8 +4,10 @@
 # on each side, and wire efficiency (file bytes per byte on the line), over
 # an unlimited line, one limited to 115200 bit/s, and one of 9600 bit/s with
 # 20 ms of latency each way. The varlin settings: pl94 (receive
-# packet-length 94), default, and long (long packets of 9024 with the
-# three-character check, on both sides).
+# packet-length 94), default, and ext (the transfer extension on both
+# sides: a window of 31, long packets of 9024 and the three-character
+# check). At the end, ext against its goals: on the rate-limited lines the
+# share of what the line allows, on the unlimited line the share of sz/rz.
 #
 #   bench/transfer_bench.sh [BUILD_DIR]     (default: build-bench)
 #
@@ -61,9 +63,10 @@ run() {
   if [ "$program" = varlin ]; then
     local recv_set="set timer on" send_set="set timer on"
     [ "$setting" = pl94 ] && recv_set="$recv_set, set receive packet-length 94"
-    if [ "$setting" = long ]; then
-      recv_set="$recv_set, set block-check-type 3, set transfer long-packets 9024"
-      send_set="$send_set, set block-check-type 3, set transfer long-packets 9024"
+    if [ "$setting" = ext ]; then
+      local ext="set block-check-type 3, set transfer window 31, set transfer long-packets 9024"
+      recv_set="$recv_set, $ext"
+      send_set="$send_set, $ext"
     fi
     (cd "$dir/recv" && exec /usr/bin/time -o "$dir/recv.time" -f "%e %U %S" timeout "$limit" \
       "$VARLIN" --com1 "$dir/b" "$recv_set, receive" </dev/null >"$dir/recv.out" 2>&1) &
@@ -139,10 +142,16 @@ for line in unlimited 115200 9600+20ms; do
   for kind in text random repetitive; do
     run varlin "$line" "$prefix-$kind" pl94
     run varlin "$line" "$prefix-$kind" default
-    run varlin "$line" "$prefix-$kind" long
+    run varlin "$line" "$prefix-$kind" ext
     run lrzsz "$line" "$prefix-$kind" -
   done
-done
+done | tee "$WORK/rows"
+
+echo
+echo "# ext against its goals: >= 95 % of what the line allows (rate-limited), >= 25 % of sz/rz (unlimited)"
+awk '$4 == "ext" { if ($1 == "unlimited") ext[$1 " " $2] = $7; else printf "%-9s %-10s ext %s of what the line allows\n", $1, $2, $14 }
+     $3 == "lrzsz" && $1 == "unlimited" { sz[$1 " " $2] = $7 }
+     END { for (k in ext) if (sz[k] > 0) printf "%-20s ext %.1f%% of sz/rz\n", k, 100 * ext[k] / sz[k] }' "$WORK/rows"
 
 [ "$PROFILE" = 1 ] || exit 0
 

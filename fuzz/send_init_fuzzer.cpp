@@ -18,6 +18,7 @@
 #include "protocol/codec.h"
 #include "protocol/packet_state.h"
 #include "protocol/send_init.h"
+#include "protocol/wire.h"
 #include "settings/link_params.h"
 
 using namespace varlin;
@@ -66,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
   link.blockCheckSetting = link.blockCheckType = static_cast<std::uint8_t>(1 + bytes[7] % 3);
   if (bytes[7] & 0x40) link.longPacketsSetting = static_cast<std::uint16_t>(95 + bytes[0] * 35);
+  if (bytes[7] & 0x20) link.windowSetting = static_cast<std::uint8_t>(1 + bytes[1] % kMaxWindow);
   PacketState state;
   state.repeatPrefix = (bytes[7] & 0x80) ? '~' : 0;
 
@@ -77,20 +79,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     applyInitParams(fields, link, state);
     updateMaxDataLen(link, state);
     checkInForce(link, state);
-    // Long packets only when offered, and never longer than this side takes.
+    // Long packets and a window only when offered, and never more than
+    // this side takes.
     FUZZ_CHECK(link.longPacketsInUse <= link.longPacketsSetting);
+    FUZZ_CHECK(link.windowInUse >= 1 && link.windowInUse <= link.windowSetting);
   }
   // What this side builds from there goes back through the same rules: a
   // peer offering the same settles the same length.
   std::uint8_t ours[kExtendedInitParamCount];
   const std::size_t count = buildInitParams(link, state, ours);
-  FUZZ_CHECK(count == (link.longPacketsSetting != 0 ? kExtendedInitParamCount : kInitParamCount));
+  FUZZ_CHECK(count == (transferExtensionOn(link) ? kExtendedInitParamCount : kInitParamCount));
   LinkParams peer;
   peer.longPacketsSetting = link.longPacketsSetting;
+  peer.windowSetting = link.windowSetting;
   PacketState peerState;
   applyInitParams(std::span(ours, count), peer, peerState);
   updateMaxDataLen(peer, peerState);
   checkInForce(peer, peerState);
   FUZZ_CHECK(peer.longPacketsInUse == link.longPacketsSetting);
+  FUZZ_CHECK(peer.windowInUse == link.windowSetting);
   return 0;
 }

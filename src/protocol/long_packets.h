@@ -1,7 +1,8 @@
 #pragma once
-// The sizes long packets are framed, read and filled with: what the other
-// side agreed to, what the check in force allows, and the line the reader
-// must make room for.
+// The sizes the transfer extension works with: the window in use, and what
+// long packets are framed, read and filled with: what the other side agreed
+// to, what the check in force allows, and the line the reader must make
+// room for.
 
 #include <algorithm>
 #include <cstddef>
@@ -17,6 +18,12 @@ namespace varlin {
 // LONG-PACKETS 0 since then ends them at once.
 constexpr bool longPacketsInUse(const LinkParams& link) {
   return link.longPacketsInUse != 0 && link.longPacketsSetting != 0;
+}
+
+// The sliding window settled in the last exchange and still offered; 1 is
+// stop-and-wait.
+constexpr std::uint8_t windowSize(const LinkParams& link) {
+  return link.windowSetting > 1 && link.windowInUse > 1 ? link.windowInUse : 1;
 }
 
 // The largest X to send now: 0 while long packets are not in use. Taken

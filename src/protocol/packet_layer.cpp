@@ -42,7 +42,9 @@ void PacketLayer::showSentPacket() {
 }
 
 bool PacketLayer::sendPacket(std::uint8_t type) {
-  port_.purgeInput();
+  // With a window, answers and Data in flight wait in the input: purging
+  // would throw them away.
+  if (windowSize(link_) <= 1 || type == 'S') port_.purgeInput();
   framePacket(link_, state_, type, data_, outgoing_);
   if (outgoing_.warnNonAscii) screen_.showLastWarning("Warning - Non Ascii char");
   if (flags_.debugMode) showSentPacket();
@@ -175,6 +177,40 @@ std::optional<std::uint8_t> PacketLayer::reparseLastLine(std::uint8_t checkType)
   return parsePacketLine(collector_.line(), link_, state_, data_);
 }
 
+bool PacketLayer::lookAtKeyboard() {
+  const Clock::time_point now = Clock::now();
+  if (now < nextLook_) return state_.state != 'A';
+  nextLook_ = now + kLookInterval;
+  const std::uint8_t before = transfer_.interruptRequest;
+  // A wait of a millisecond: the screen is drawn, and keys and signals are
+  // taken in.
+  if (pc_.waitFor(now + std::chrono::milliseconds(1)) == WaitResult::Interrupt) {
+    if (onInterrupt_) onInterrupt_();
+    transfer_.interruptRequest = 'C';
+    state_.state = 'A';
+    return false;
+  }
+  while (pc_.frontend.fullScreen()) {
+    const auto key = pc_.keyIfAny();
+    if (!key) break;
+    const WaitKeyEffect effect = waitKeyEffect(key->charCode);
+    if (effect.interrupt) transfer_.interruptRequest = effect.interrupt;
+  }
+  if (transfer_.interruptRequest == before) return state_.state != 'A';
+  switch (transfer_.interruptRequest) {
+    case 'C':
+      state_.state = 'A';
+      return false;
+    case 'E':
+      sendErrorPacket(kUserInterventionText);
+      state_.state = 'A';
+      return false;
+    default:
+      if (!transfer_.toScreen) screen_.showInterruptNotice();
+      return true;
+  }
+}
+
 void PacketLayer::sendErrorPacket(std::string_view text) {
   const std::size_t length = std::min(text.size(), data_.size() - 1);
   std::copy_n(text.begin(), length, data_.begin());
@@ -191,9 +227,13 @@ void PacketLayer::countRetry() {
 
 void PacketLayer::sendNak(bool countFirst) {
   if (countFirst) countRetry();
-  state_.pktSeq = state_.seqNum;
+  if (!sendNakFor(state_.seqNum)) state_.state = 'A';
+}
+
+bool PacketLayer::sendNakFor(std::uint16_t seq) {
+  state_.pktSeq = seq;
   state_.pktDataLen = 0;
-  if (!sendPacket('N')) state_.state = 'A';
+  return sendPacket('N');
 }
 
 void PacketLayer::showPeerError() {

@@ -40,6 +40,16 @@ class PacketLayer {
   void sendErrorPacket(std::string_view text);
   void countRetry();
   void sendNak(bool countFirst);
+  // A NAK for `seq`, with no retry counted.
+  bool sendNakFor(std::uint16_t seq);
+  // While a window keeps the line busy a read seldom has to wait, and so
+  // seldom looks at the keyboard, at signals or redraws the screen: this
+  // does all three, at most every kLookInterval. False when the transfer
+  // stops at once (Ctrl-C, SIGINT, Ctrl-E with its Error packet).
+  bool lookAtKeyboard();
+  // False when the last readPacket got no whole line: a time-out, an
+  // interrupt or a line lost, not a damaged packet.
+  bool lastReadGotLine() const { return lineParsed_; }
   void showPeerError();
   void showPeerErrorLine();
   void encodeIntoPacket(std::size_t length);
@@ -69,6 +79,8 @@ class PacketLayer {
   PacketState& state_;
   PacketData& data_;
   TransferScreen& screen_;
+  static constexpr std::chrono::milliseconds kLookInterval{100};
+  Clock::time_point nextLook_{};
   bool maskSentData_ = false;
   std::function<void()> onInterrupt_;
   OutgoingPacket outgoing_;

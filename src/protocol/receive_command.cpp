@@ -2,6 +2,8 @@
 
 #include "program.h"
 #include "protocol/drive_files.h"
+#include "protocol/long_packets.h"
+#include "protocol/receive_window.h"
 #include "protocol/send_init.h"
 #include "protocol/wire.h"
 
@@ -31,11 +33,29 @@ class ReceiveMachine {
   void ack(std::uint8_t type);
   // A repeat of the packet before: answered again, within its limit.
   void answerRepeat(std::uint8_t limit, std::string_view text);
+  // The ACK of the D packet just read, with "X" or "Z" once either is asked.
+  void ackData();
+  // Any packet but D in state D.
+  void notData(std::uint8_t type);
+
+  // Data with a sliding window.
+  void stepWindowData();
+  void windowData();
+  // A read that got no packet: a time-out, or a damaged packet.
+  void windowMiss(bool damaged);
+  // The packets kept in order from expected() on go to the file; false
+  // when a write failed.
+  bool writeInOrder();
+  void nak(std::uint16_t seq);
 
   Program& p_;
   PacketState& state_;
   TransferFlags& transfer_;
   PacketLayer& packets_;
+  // The window of the file being received; none until its first D.
+  std::optional<ReceiveWindow> window_;
+  std::uint8_t timeoutsInARow_ = 0;
+  std::uint16_t damagedSinceNew_ = 0;
 };
 
 void ReceiveMachine::giveUp(std::string_view text) {
@@ -109,7 +129,8 @@ void ReceiveMachine::acceptSendInit() {
     return;
   }
   p_.link.blockCheckType = state_.savedCheckType;
-  if (transferExtensionOn(p_.link)) p_.screen.showLongPackets(p_.link.longPacketsInUse);
+  if (transferExtensionOn(p_.link))
+    p_.screen.showTransferExtension(p_.link.longPacketsInUse, windowSize(p_.link));
   state_.state = 'F';
 }
 
@@ -190,37 +211,49 @@ void ReceiveMachine::stepFileHeader() {
   }
 }
 
+void ReceiveMachine::ackData() {
+  state_.pktDataLen = 0;
+  if (transfer_.interruptRequest) {
+    // Asks the sender to stop the file ('X') or the batch ('Z').
+    p_.packetData[0] = transfer_.interruptRequest;
+    state_.pktDataLen = 1;
+    packets_.encodeIntoPacket(1);
+  }
+  ack('Y');
+}
+
 void ReceiveMachine::stepData() {
-  const auto type = readWithin(kMaxTries, "?Unable to receive data");
-  if (!type) return;
-  if (*type == 'D') {
-    if (state_.pktSeq != state_.seqNum) {
-      answerRepeat(kMaxTries, "?Unable to receive data");
-      return;
-    }
-    state_.seqNum = nextSeq(state_.seqNum);
-    ++state_.packetCount;
-    state_.oldTries = state_.tries;
-    if (!(transfer_.interruptRequest && p_.flags.discardIncomplete)) {
-      const std::span<const std::uint8_t> field(p_.packetData.data(), state_.pktDataLen);
-      if (!p_.receiver.decodeToFile(field)) {
-        state_.state = 'A';
-        return;
-      }
-    }
-    state_.tries = 0;
-    state_.pktDataLen = 0;
-    if (transfer_.interruptRequest) {
-      // Asks the sender to stop the file ('X') or the batch ('Z').
-      p_.packetData[0] = transfer_.interruptRequest;
-      state_.pktDataLen = 1;
-      packets_.encodeIntoPacket(1);
-    }
-    ack('Y');
+  if (windowSize(p_.link) > 1) {
+    stepWindowData();
     return;
   }
+  const auto type = readWithin(kMaxTries, "?Unable to receive data");
+  if (!type) return;
+  if (*type != 'D') {
+    notData(*type);
+    return;
+  }
+  if (state_.pktSeq != state_.seqNum) {
+    answerRepeat(kMaxTries, "?Unable to receive data");
+    return;
+  }
+  state_.seqNum = nextSeq(state_.seqNum);
+  ++state_.packetCount;
+  state_.oldTries = state_.tries;
+  if (!(transfer_.interruptRequest && p_.flags.discardIncomplete)) {
+    const std::span<const std::uint8_t> field(p_.packetData.data(), state_.pktDataLen);
+    if (!p_.receiver.decodeToFile(field)) {
+      state_.state = 'A';
+      return;
+    }
+  }
+  state_.tries = 0;
+  ackData();
+}
+
+void ReceiveMachine::notData(std::uint8_t type) {
   packets_.decodePacketData();
-  switch (*type) {
+  switch (type) {
     case 'F':
     case 'X':
       answerRepeat(kMaxTries, "?Unable to receive file name");
@@ -232,6 +265,7 @@ void ReceiveMachine::stepData() {
       }
       state_.seqNum = nextSeq(state_.seqNum);
       ++state_.packetCount;
+      window_.reset();
       const bool discardAsked = state_.pktDataLen == 1 && p_.packetData[0] == 'D';
       const bool discard = p_.flags.discardIncomplete && (transfer_.interruptRequest || discardAsked);
       if (!p_.receiver.finishIncomingFile(discard)) {
@@ -254,6 +288,88 @@ void ReceiveMachine::stepData() {
     default:
       state_.state = 'A';
   }
+}
+
+void ReceiveMachine::stepWindowData() {
+  if (!window_) {
+    window_.emplace(windowSize(p_.link), state_.seqNum);
+    timeoutsInARow_ = 0;
+    damagedSinceNew_ = 0;
+  }
+  if (!packets_.lookAtKeyboard()) return;
+  if (timeoutsInARow_ >= kMaxTries || damagedSinceNew_ >= kMaxTries * windowSize(p_.link)) {
+    giveUp("?Unable to receive data");
+    return;
+  }
+  const auto type = packets_.readPacket();
+  if (!type) {
+    if (state_.state != 'A') windowMiss(packets_.lastReadGotLine());
+    return;
+  }
+  timeoutsInARow_ = 0;
+  if (*type == 'D') {
+    windowData();
+  } else {
+    notData(*type);
+  }
+}
+
+void ReceiveMachine::windowMiss(bool damaged) {
+  packets_.countRetry();
+  if (!damaged) {
+    ++timeoutsInARow_;
+    nak(window_->askOnTimeout());
+    return;
+  }
+  timeoutsInARow_ = 0;
+  ++damagedSinceNew_;
+  if (const auto seq = window_->askOnDamage()) nak(*seq);
+}
+
+void ReceiveMachine::windowData() {
+  const std::uint16_t seq = state_.pktSeq;
+  switch (window_->placeOf(seq)) {
+    case ReceiveWindow::Place::Inside: {
+      const std::span<const std::uint8_t> field(p_.packetData.data(), state_.pktDataLen);
+      if (window_->store(seq, field)) {
+        ++state_.packetCount;
+        damagedSinceNew_ = 0;
+      } else {
+        packets_.countRetry();
+      }
+      const std::vector<std::uint16_t> gaps = window_->gapsBefore(seq);
+      if (!writeInOrder()) return;
+      state_.pktSeq = seq;
+      ackData();
+      for (const std::uint16_t gap : gaps)
+        if (state_.state != 'A') nak(gap);
+      return;
+    }
+    case ReceiveWindow::Place::Before:
+      // Its ACK was lost.
+      packets_.countRetry();
+      ackData();
+      return;
+    case ReceiveWindow::Place::Outside:
+      packets_.countRetry();
+      return;
+  }
+}
+
+bool ReceiveMachine::writeInOrder() {
+  while (const auto field = window_->nextInOrder()) {
+    if (!(transfer_.interruptRequest && p_.flags.discardIncomplete) && !p_.receiver.decodeToFile(*field)) {
+      state_.state = 'A';
+      return false;
+    }
+    window_->slide();
+  }
+  state_.seqNum = window_->expected();
+  return true;
+}
+
+void ReceiveMachine::nak(std::uint16_t seq) {
+  if (!packets_.sendNakFor(seq)) state_.state = 'A';
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "program.h"
 #include "protocol/drive_files.h"
 #include "protocol/long_packets.h"
+#include "protocol/packet_wait.h"
 #include "protocol/send_init.h"
+#include "protocol/send_window.h"
 #include "protocol/wire.h"
 
 namespace varlin {
@@ -27,9 +29,31 @@ class SendMachine {
 
  private:
   // The retry limit of a state: reported, told to the other side, aborted.
-  bool limitReached(std::uint8_t limit, std::string_view errorText);
+  bool limitReached(std::uint8_t limit, std::string_view errorText) {
+    return limitReached(state_.tries, limit, errorText);
+  }
+  bool limitReached(std::uint8_t tries, std::uint8_t limit, std::string_view errorText);
   // Step F.7's rules for the answer to F, D, Z or B; true when accepted.
   bool accepted(std::optional<std::uint8_t> type);
+  // The answer to F, Z or B: with a window, late answers to earlier packets
+  // are read past instead of spending an attempt on each.
+  std::optional<std::uint8_t> readAnswer();
+  // The field after a long one that failed twice is half as long.
+  void shrinkAfterFailures(std::uint8_t tries, const EncodedField& field);
+
+  // Data with a sliding window.
+  void stepWindowData();
+  void windowAnswer(std::uint8_t type);
+  // The field held goes as a new packet, and the next one is fetched.
+  void sendNew();
+  // A packet of the window again, within its attempts.
+  void resend(std::uint16_t seq);
+  void transmit(std::uint16_t seq);
+  // True once the oldest packet has gone unanswered for the time-out.
+  bool oldestTimedOut();
+  void resendOldest();
+  // Every D acknowledged: on to Z with the SEQ after them.
+  void endWindow();
   void advance();
   void startData();
   // The encoder's room for the next field: 0 for the packet length in force.
@@ -42,10 +66,17 @@ class SendMachine {
   const AsName& asName_;
   // The largest X of this file's long packets; halved on a packet's retries.
   std::size_t longX_ = 0;
+  // The window of the file being sent; none until its first D.
+  std::optional<SendWindow> window_;
+  // A field is held for the next new packet.
+  bool fieldHeld_ = false;
+  // When the oldest packet of the window went last, or became the oldest.
+  Clock::time_point oldestSince_{};
+  std::uint16_t oldestSeen_ = 0;
 };
 
-bool SendMachine::limitReached(std::uint8_t limit, std::string_view errorText) {
-  if (state_.tries < limit) return false;
+bool SendMachine::limitReached(std::uint8_t tries, std::uint8_t limit, std::string_view errorText) {
+  if (tries < limit) return false;
   p_.screen.showLastError("?Unable to receive an acknowledgment from the host");
   packets_.sendErrorPacket(errorText);
   state_.state = 'A';
@@ -106,7 +137,8 @@ void SendMachine::stepInit() {
       ++state_.packetCount;
       applyInitParams(std::span(p_.packetData).first(state_.pktDataLen), p_.link, state_);
       updateMaxDataLen(p_.link, state_);
-      if (transferExtensionOn(p_.link)) p_.screen.showLongPackets(p_.link.longPacketsInUse);
+      if (transferExtensionOn(p_.link))
+        p_.screen.showTransferExtension(p_.link.longPacketsInUse, windowSize(p_.link));
       state_.oldTries = state_.tries;
       state_.tries = 0;
       state_.state = p_.sender.openForSending() ? 'F' : 'A';
@@ -158,7 +190,7 @@ void SendMachine::stepFileHeader() {
     state_.state = 'A';
     return;
   }
-  if (!accepted(packets_.readPacket())) return;
+  if (!accepted(readAnswer())) return;
   advance();
   transfer_.firstRecord = 0xFF;
   longX_ = p_.link.longPacketsInUse;
@@ -185,18 +217,38 @@ void SendMachine::startData() {
   }
 }
 
+std::optional<std::uint8_t> SendMachine::readAnswer() {
+  auto type = packets_.readPacket();
+  if (windowSize(p_.link) <= 1) return type;
+  auto late = [&] {
+    return (*type == 'Y' || *type == 'N') && state_.pktSeq != state_.seqNum && state_.pktSeq != nextSeq(state_.seqNum);
+  };
+  // Bounded: the other side answers each packet it gets, at most a window's
+  // worth and their repeats.
+  for (int read = 0; type && late() && read < 2 * kMaxWindow; ++read) type = packets_.readPacket();
+  return type;
+}
+
+void SendMachine::shrinkAfterFailures(std::uint8_t tries, const EncodedField& field) {
+  // A noisy line loses long packets: every second failed attempt halves the
+  // fields that follow, down to the normal length. The field already made
+  // keeps its length, since the other side may hold it with its ACK lost.
+  if (tries != 0 && tries % 2 == 0 && isLongField(field.length, p_.link))
+    longX_ = std::max(longX_ / 2, normalX(p_.link));
+}
+
 void SendMachine::stepData() {
+  if (windowSize(p_.link) > 1) {
+    stepWindowData();
+    return;
+  }
   if (transfer_.interruptRequest) {
     state_.state = transfer_.interruptRequest == 'C' ? 'A' : 'Z';
     return;
   }
   if (limitReached(kMaxTries, "Unable to send data")) return;
   const EncodedField& field = p_.sender.encodedField();
-  // A noisy line loses long packets: every second failed attempt halves the
-  // fields that follow, down to the normal length. The field already made
-  // keeps its length, since the other side may hold it with its ACK lost.
-  if (state_.tries != 0 && state_.tries % 2 == 0 && isLongField(field.length, p_.link))
-    longX_ = std::max(longX_ / 2, normalX(p_.link));
+  shrinkAfterFailures(state_.tries, field);
   ++state_.tries;
   // Every read overwrites packetData, so each attempt copies the field afresh.
   std::copy_n(field.bytes.begin(), field.length, p_.packetData.begin());
@@ -216,6 +268,135 @@ void SendMachine::stepData() {
   startData();
 }
 
+void SendMachine::stepWindowData() {
+  if (!window_) {
+    window_.emplace(windowSize(p_.link), state_.seqNum);
+    fieldHeld_ = true;  // startData fetched the first
+  }
+  if (!packets_.lookAtKeyboard() || transfer_.interruptRequest == 'C') {
+    state_.state = 'A';
+    return;
+  }
+  if (window_->empty()) {
+    // After an interrupt no new packet goes; the Z follows those out.
+    if (transfer_.interruptRequest || !fieldHeld_) {
+      endWindow();
+      return;
+    }
+    while (fieldHeld_ && window_->hasRoom() && state_.state == 'D') sendNew();
+    return;
+  }
+  const auto type = packets_.readPacket();
+  if (!type) {
+    if (state_.state == 'A') return;
+    packets_.countRetry();
+    // A time-out: the oldest packet goes again. A damaged answer is only
+    // counted.
+    if (!packets_.lastReadGotLine()) resendOldest();
+    return;
+  }
+  windowAnswer(*type);
+  // The time-out is the oldest packet's: NAKs for others, the receiver's
+  // own time-outs among them, keep the line from falling silent while its
+  // ACK may be the one lost. (ACKs do not count: on a slow line the next
+  // ACK may be a whole packet's time away.)
+  if (*type == 'N' && state_.state == 'D' && !window_->empty() && oldestTimedOut()) resendOldest();
+  // One new packet for each answer.
+  if (state_.state == 'D' && !transfer_.interruptRequest && fieldHeld_ && window_->hasRoom()) sendNew();
+}
+
+void SendMachine::windowAnswer(std::uint8_t type) {
+  packets_.decodePacketData();
+  switch (type) {
+    case 'Y':
+      // While packets drain a later ACK may carry the letter again, or "Z"
+      // after "X": stopping the batch outranks stopping the file.
+      if (state_.pktDataLen == 1 && (p_.packetData[0] == 'Z' || (p_.packetData[0] == 'X' && !transfer_.interruptRequest)))
+        transfer_.interruptRequest = p_.packetData[0];
+      if (window_->acknowledge(state_.pktSeq)) ++state_.packetCount;
+      return;
+    case 'N': {
+      packets_.countRetry();
+      const std::uint32_t before = window_->acknowledged();
+      const SendWindow::Nak meaning = window_->nak(state_.pktSeq);
+      state_.packetCount += window_->acknowledged() - before;
+      if (meaning != SendWindow::Nak::Resend) return;
+      // A NAK may have crossed the last copy of its packet: one with no
+      // attempt left waits once for its ACK; the next NAK or time-out for
+      // it gives up.
+      if (window_->attempts(state_.pktSeq) == kMaxTries) {
+        window_->countAttempt(state_.pktSeq);
+        return;
+      }
+      resend(state_.pktSeq);
+      return;
+    }
+    case 'E':
+      packets_.showPeerError();
+      return;
+    default:
+      state_.state = 'A';
+  }
+}
+
+void SendMachine::sendNew() {
+  const EncodedField& held = p_.sender.encodedField();
+  EncodedField& field = window_->add();
+  std::copy_n(held.bytes.begin(), held.length, field.bytes.begin());
+  field.length = held.length;
+  transmit(previousSeq(window_->next()));
+  switch (p_.sender.encodeFromFile(nextFieldRoom())) {
+    case FileSender::Field::Data:
+      break;
+    case FileSender::Field::EndOfFile:
+      fieldHeld_ = false;
+      break;
+    case FileSender::Field::Failed:
+      fieldHeld_ = false;
+      state_.state = 'A';
+      break;
+  }
+}
+
+void SendMachine::resend(std::uint16_t seq) {
+  const std::uint8_t tries = window_->attempts(seq);
+  if (limitReached(tries, kMaxTries, "Unable to send data")) return;
+  shrinkAfterFailures(tries, window_->field(seq));
+  window_->countAttempt(seq);
+  transmit(seq);
+}
+
+bool SendMachine::oldestTimedOut() {
+  const Clock::time_point now = Clock::now();
+  if (window_->oldest() != oldestSeen_) {
+    oldestSeen_ = window_->oldest();
+    oldestSince_ = now;
+  }
+  return packetTimeoutInForce(p_.flags, p_.link) && now - oldestSince_ >= std::chrono::seconds(p_.link.sendTimeout);
+}
+
+void SendMachine::resendOldest() { resend(window_->oldest()); }
+
+void SendMachine::transmit(std::uint16_t seq) {
+  if (seq == window_->oldest()) {
+    oldestSeen_ = seq;
+    oldestSince_ = Clock::now();
+  }
+  const EncodedField& field = window_->field(seq);
+  std::copy_n(field.bytes.begin(), field.length, p_.packetData.begin());
+  state_.pktDataLen = field.length;
+  state_.pktSeq = seq;
+  if (!packets_.sendPacket('D')) packets_.countRetry();
+}
+
+void SendMachine::endWindow() {
+  state_.seqNum = window_->next();
+  state_.oldTries = 0;
+  state_.tries = 0;
+  window_.reset();
+  state_.state = 'Z';
+}
+
 void SendMachine::stepEndOfFile() {
   if (limitReached(kMaxTries, "Unable to send end-of-file packet")) return;
   ++state_.tries;
@@ -230,7 +411,7 @@ void SendMachine::stepEndOfFile() {
     state_.state = 'A';
     return;
   }
-  if (!accepted(packets_.readPacket())) return;
+  if (!accepted(readAnswer())) return;
   advance();
   p_.sender.closeFile();
   switch (p_.sender.nextBatchFile()) {
@@ -257,7 +438,7 @@ void SendMachine::stepBreak() {
     state_.state = 'A';
     return;
   }
-  if (!accepted(packets_.readPacket())) return;
+  if (!accepted(readAnswer())) return;
   advance();
   state_.state = 'C';
 }

@@ -38,8 +38,9 @@ std::size_t buildInitParams(const LinkParams& link, const PacketState& state, st
   out[8] = state.repeatPrefix != 0 ? state.repeatPrefix : std::uint8_t{' '};
   if (!extended) return kInitParamCount;
   const std::uint16_t longX = link.longPacketsSetting;
-  out[9] = tochar(longX != 0 ? kCapasLongPackets : 0);
-  out[10] = tochar(1);  // the window: stop-and-wait
+  const std::uint8_t window = std::clamp<std::uint8_t>(link.windowSetting, 1, kMaxWindow);
+  out[9] = tochar(static_cast<std::uint8_t>((longX != 0 ? kCapasLongPackets : 0) | (window > 1 ? kCapasWindow : 0)));
+  out[10] = tochar(window);
   out[11] = longX != 0 ? tochar(static_cast<std::uint8_t>(longX / 95)) : std::uint8_t{' '};
   out[12] = longX != 0 ? tochar(static_cast<std::uint8_t>(longX % 95)) : std::uint8_t{' '};
   return kExtendedInitParamCount;
@@ -50,6 +51,8 @@ namespace {
 // What the other side's extension fields offer.
 struct PeerCapabilities {
   bool longPackets = false;
+  bool window = false;
+  std::uint8_t windowSize = 1;
   std::uint16_t longX = kDefaultLongX;
 };
 
@@ -63,8 +66,12 @@ PeerCapabilities readCapabilities(std::span<const std::uint8_t> fields) {
   };
   std::size_t i = kInitParamCount;
   peer.longPackets = (capas(i) & kCapasLongPackets) != 0;
+  peer.window = (capas(i) & kCapasWindow) != 0;
   while ((capas(i) & kCapasMore) && i + 1 < fields.size()) ++i;
-  // After the last CAPAS character: WINDO, then MAXLX1 and MAXLX2.
+  // After the last CAPAS character: WINDO, then MAXLX1 and MAXLX2. A WINDO
+  // out of range counts as the nearest size there is.
+  if (i + 1 < fields.size())
+    peer.windowSize = static_cast<std::uint8_t>(std::clamp(static_cast<int>(fields[i + 1]) - 32, 1, int{kMaxWindow}));
   const std::size_t maxlx = i + 2;
   if (maxlx + 1 < fields.size()) {
     const unsigned x1 = unchar(fields[maxlx]);
@@ -74,14 +81,18 @@ PeerCapabilities readCapabilities(std::span<const std::uint8_t> fields) {
   return peer;
 }
 
+// A capability is in use only when both sides offer it.
 void settleExtension(std::span<const std::uint8_t> fields, LinkParams& link) {
   link.longPacketsInUse = 0;
+  link.windowInUse = 1;
   link.transferSettled = transferExtensionOn(link) ? 1 : 0;
-  if (link.longPacketsSetting == 0) return;
+  if (!transferExtensionOn(link)) return;
   const PeerCapabilities peer = readCapabilities(fields);
-  if (!peer.longPackets) return;
-  link.longPacketsInUse = std::min<std::uint16_t>({peer.longX, link.longPacketsSetting,
-                                                   static_cast<std::uint16_t>(kMaxLongX)});
+  if (link.longPacketsSetting != 0 && peer.longPackets)
+    link.longPacketsInUse = std::min<std::uint16_t>({peer.longX, link.longPacketsSetting,
+                                                     static_cast<std::uint16_t>(kMaxLongX)});
+  if (link.windowSetting > 1 && peer.window)
+    link.windowInUse = std::min({peer.windowSize, link.windowSetting, kMaxWindow});
 }
 
 }  // namespace

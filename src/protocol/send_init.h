@@ -24,7 +24,9 @@ inline constexpr std::uint16_t kDefaultLongX = 500;
 
 // True when a SET TRANSFER value is off its default: only then does this
 // side send the extension fields.
-constexpr bool transferExtensionOn(const LinkParams& link) { return link.longPacketsSetting != 0; }
+constexpr bool transferExtensionOn(const LinkParams& link) {
+  return link.longPacketsSetting != 0 || link.windowSetting > 1;
+}
 
 // Writes the parameter characters into `out` and answers their count: the
 // nine, and the extension's four after them when it is on; 0 when `out`
@@ -33,7 +35,8 @@ std::size_t buildInitParams(const LinkParams& link, const PacketState& state, st
 
 // Applies the other side's parameter characters, field by field in order;
 // fields past the end take their defaults. Characters past the ninth are
-// read only while this side's extension is on, and settle longPacketsInUse.
+// read only while this side's extension is on, and settle longPacketsInUse
+// and windowInUse.
 // A value this side no longer has at its default is kept.
 void applyInitParams(std::span<const std::uint8_t> fields, LinkParams& link, PacketState& state);
 

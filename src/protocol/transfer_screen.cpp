@@ -112,16 +112,17 @@ void TransferScreen::showStatus(std::string_view text) {
   write(text);
 }
 
-void TransferScreen::showLongPackets(std::uint16_t largestX) {
+void TransferScreen::showTransferExtension(std::uint16_t largestX, std::uint8_t window) {
   if (flags_.remoteMode || transfer_.toScreen) return;
-  const std::string value = largestX != 0 ? std::to_string(largestX) : std::string("off");
+  const std::string text = "Long packets: " + (largestX != 0 ? std::to_string(largestX) : std::string("off")) +
+                           "   Window: " + std::to_string(window);
   if (!drawn()) {
-    printLine("Long packets: " + value);
+    printLine(text);
     return;
   }
   setCursor(pc_.video, kLongPacketsRow, 0);
   clearToEol(pc_.video);
-  write("        Long packets: " + value);
+  write("        " + text);
 }
 
 void TransferScreen::showPacketCount(std::uint64_t count) {

@@ -60,9 +60,10 @@ class TransferScreen {
   void showPercent(TransferProgress& progress);
   // Row 6 from column 22. In plain mode only the result words are printed.
   void showStatus(std::string_view text);
-  // The largest long packet settled (0: none), shown only while this side
-  // offers the transfer extension; in plain mode as a line of its own.
-  void showLongPackets(std::uint16_t largestX);
+  // The largest long packet settled (0: none) and the window in use, shown
+  // only while this side offers the transfer extension; in plain mode as a
+  // line of its own.
+  void showTransferExtension(std::uint16_t largestX, std::uint8_t window);
   void showPacketCount(std::uint64_t count);
   void showRetryCount(std::uint64_t count);
   // The Last error field, over "None" (not cleared).

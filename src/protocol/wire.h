@@ -18,6 +18,8 @@ constexpr std::uint8_t ctl(std::uint8_t x) { return static_cast<std::uint8_t>(x 
 // Sequence numbers run modulo 64.
 constexpr std::uint16_t nextSeq(std::uint16_t seq) { return (seq + 1) % 64; }
 constexpr std::uint16_t previousSeq(std::uint16_t seq) { return (seq + 63) % 64; }
+// How many sequence numbers `to` lies after `from`.
+constexpr std::uint16_t seqDistance(std::uint16_t from, std::uint16_t to) { return (to + 64 - from) % 64; }
 
 // Attempts at one packet: 16 for the Send-Init exchange, 5 for the rest.
 inline constexpr std::uint8_t kMaxInitTries = 16;
@@ -38,5 +40,10 @@ inline constexpr std::size_t kMaxLongXUnderSum = 500;
 // MARK, LEN, SEQ, TYPE, LENX1, LENX2, HCHECK before the X characters; EOL after.
 inline constexpr std::size_t kLongHeaderChars = 7;
 inline constexpr std::size_t kMaxLongPacketChars = kLongHeaderChars + kMaxLongX + 1;
+
+// The most Data packets a sliding window holds unacknowledged: under half
+// of the 64 sequence numbers, so that a packet of the window before is never
+// taken for one of this window.
+inline constexpr std::uint8_t kMaxWindow = 31;
 
 }  // namespace varlin

@@ -32,6 +32,11 @@ struct LinkParams {
   // Settled in the last Send-Init exchange: the largest X to send, 0 while
   // long packets are not in use.
   std::uint16_t longPacketsInUse = 0;
+  // SET TRANSFER WINDOW: the most Data packets this side lets go
+  // unacknowledged; 1 is stop-and-wait.
+  std::uint8_t windowSetting = 1;
+  // Settled in the last Send-Init exchange: the window in use, 1 when none.
+  std::uint8_t windowInUse = 1;
   // Set once a Send-Init exchange has settled the values above.
   std::uint8_t transferSettled = 0;
 

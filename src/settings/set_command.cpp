@@ -100,13 +100,11 @@ void setLinkParameter(Program& program, Direction direction) {
   field = padChar;
 }
 
-enum TransferParameter : std::uint16_t { kLongPackets };
+enum TransferParameter : std::uint16_t { kLongPackets, kWindow };
 
 // 0 turns long packets off; a length a normal packet already reaches is no
 // long packet.
-void setTransferParameter(Program& program) {
-  const auto id = program.comnd.parseKeyword(transferTable(), std::nullopt);
-  if (!id) return;
+void setLongPackets(Program& program) {
   constexpr std::string_view kLongHelp = "\r\n0 for off, or decimal number between 95 and 9024";
   constexpr std::string_view kLongError = "\r\nIllegal long packet length";
   std::uint16_t length = 0;
@@ -115,9 +113,27 @@ void setTransferParameter(Program& program) {
     program.print(kLongError);
     return;
   }
-  // What an earlier exchange settled no longer holds.
   program.link.longPacketsSetting = length;
+}
+
+void setWindow(Program& program) {
+  constexpr std::string_view kWindowHelp = "\r\nDecimal number between 1 and 31";
+  constexpr std::string_view kWindowError = "\r\nIllegal window size";
+  std::uint8_t size = 1;
+  if (!readDecimal(program, 1, kMaxWindow, size, kWindowHelp, kWindowError)) return;
+  program.link.windowSetting = size;
+}
+
+void setTransferParameter(Program& program) {
+  const auto id = program.comnd.parseKeyword(transferTable(), std::nullopt);
+  if (!id) return;
+  const LinkParams before = program.link;
+  if (*id == kLongPackets) setLongPackets(program);
+  if (*id == kWindow) setWindow(program);
+  if (program.link == before) return;
+  // What an earlier exchange settled no longer holds.
   program.link.longPacketsInUse = 0;
+  program.link.windowInUse = 1;
   program.link.transferSettled = 0;
 }
 
@@ -307,7 +323,7 @@ const KeywordTable& sendReceiveTable() {
 }
 
 const KeywordTable& transferTable() {
-  static const KeywordTable table{{"LONG-PACKETS", kLongPackets}};
+  static const KeywordTable table{{"LONG-PACKETS", kLongPackets}, {"WINDOW", kWindow}};
   return table;
 }
 

@@ -156,8 +156,10 @@ std::string buildStatusText(const Program& program) {
   const LinkParams& link = program.link;
   if (transferExtensionOn(link)) {
     auto length = [](std::uint16_t x) { return x != 0 ? std::to_string(x) : std::string("off"); };
-    text += "Transfer long packets: " + length(link.longPacketsSetting);
-    if (link.transferSettled) text += "; in use: " + length(link.longPacketsInUse);
+    text += "Transfer window: " + std::to_string(link.windowSetting) +
+            ", long packets: " + length(link.longPacketsSetting);
+    if (link.transferSettled)
+      text += "; in use: " + std::to_string(link.windowInUse) + ", " + length(link.longPacketsInUse);
     text += "\r\n ";
   }
   return text;

@@ -41,47 +41,69 @@ TEST(BuildInitParams, ExtensionFieldsOnlyWhenSet) {
   EXPECT_EQ(build(link, PacketState{}), "~- @-#Y1~\"!~~");
   link.longPacketsSetting = 2000;  // 21 * 95 + 5
   EXPECT_EQ(build(link, PacketState{}), "~- @-#Y1~\"!5%");
+  link.windowSetting = 31;  // both bits, WINDO "?"
+  EXPECT_EQ(build(link, PacketState{}), "~- @-#Y1~&?5%");
+  link.longPacketsSetting = 0;
+  link.windowSetting = 8;  // the window bit, blank MAXLX
+  EXPECT_EQ(build(link, PacketState{}), "~- @-#Y1~$(  ");
   std::array<std::uint8_t, kInitParamCount> nine{};
   EXPECT_EQ(buildInitParams(link, PacketState{}, nine), 0u);
+  link.windowSetting = 1;
+  EXPECT_EQ(build(link, PacketState{}), "~- @-#Y1~");
 }
 
 // What the other side's fields after the ninth settle, this side offering
-// long packets up to `ours`.
-TEST(ApplyInitParams, ExtensionSettlesTheSmallerLength) {
+// long packets up to `ours` and a window of `ourWindow`.
+TEST(ApplyInitParams, ExtensionSettlesTheSmallerValues) {
   struct Case {
     const char* name;
     std::uint16_t ours;
+    std::uint8_t ourWindow;
     std::string theirs;
     std::uint16_t inUse;
+    std::uint8_t windowInUse;
   };
   const std::string nine = "~- @-#Y1~";
   const Case cases[] = {
-      {"nine fields", 9024, nine, 0},
-      {"long packets up to 2000", 9024, nine + "\"!5%", 2000},
-      {"ours the smaller", 1000, nine + "\"!~~", 1000},
-      {"no MAXLX: 500", 9024, nine + "\"!", 500},
-      {"one MAXLX field only: 500", 9024, nine + "\"!5", 500},
-      {"blank MAXLX: 500", 9024, nine + "\"!  ", 500},
-      {"a second CAPAS character", 9024, nine + "# !5%", 2000},
-      {"window only", 9024, nine + "$?  ", 0},
-      {"a control character as CAPAS", 9024, nine + "\x02" "!5%", 0},
-      {"WINDO out of range", 9024, nine + "\"\x7f" "5%", 2000},
-      {"this side off", 0, nine + "\"!5%", 0},
+      {"nine fields", 9024, 31, nine, 0, 1},
+      {"long packets up to 2000", 9024, 1, nine + "\"!5%", 2000, 1},
+      {"ours the smaller", 1000, 1, nine + "\"!~~", 1000, 1},
+      {"no MAXLX: 500", 9024, 1, nine + "\"!", 500, 1},
+      {"one MAXLX field only: 500", 9024, 1, nine + "\"!5", 500, 1},
+      {"blank MAXLX: 500", 9024, 1, nine + "\"!  ", 500, 1},
+      {"a second CAPAS character", 9024, 1, nine + "# !5%", 2000, 1},
+      {"window only, this side long packets only", 9024, 1, nine + "$?  ", 0, 1},
+      {"a control character as CAPAS", 9024, 31, nine + "\x02" "!5%", 0, 1},
+      {"WINDO a control character: 1", 9024, 31, nine + "&\x05" "5%", 2000, 1},
+      {"this side off", 0, 1, nine + "&?5%", 0, 1},
+      {"window 8 against 31", 0, 31, nine + "$(  ", 0, 8},
+      {"both, this side's window the smaller", 9024, 4, nine + "&?~~", 9024, 4},
+      {"window after a second CAPAS character", 0, 31, nine + "% *  ", 0, 10},
+      {"window bit without WINDO: 1", 0, 31, nine + "$", 0, 1},
+      {"WINDO above 31: 31", 0, 31, nine + "$~  ", 0, 31},
+      {"WINDO blank: 1", 0, 31, nine + "$   ", 0, 1},
+      {"WINDO without the window bit", 0, 31, nine + " ?  ", 0, 1},
+      {"long packets offered, window not", 0, 31, nine + "\"?~~", 0, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LinkParams link;
     link.longPacketsSetting = c.ours;
+    link.windowSetting = c.ourWindow;
     link.longPacketsInUse = 77;  // from an exchange before
+    link.windowInUse = 9;
     PacketState state;
     applyInitParams(asSpan(c.theirs), link, state);
     EXPECT_EQ(link.longPacketsInUse, c.inUse);
+    EXPECT_EQ(link.windowInUse, c.windowInUse);
     // The nine fields settle as they always have.
     LinkParams plain;
     plain.longPacketsSetting = c.ours;
+    plain.windowSetting = c.ourWindow;
     PacketState plainState;
     applyInitParams(asSpan(nine), plain, plainState);
     plain.longPacketsInUse = link.longPacketsInUse;
+    plain.windowInUse = link.windowInUse;
     EXPECT_TRUE(plain == link);
   }
 }

@@ -39,10 +39,29 @@ struct Side {
   const char* name;
   const char* settings;
   bool longPackets;
+  bool window;
+  bool extended() const { return longPackets || window; }
 };
 
-const Side kOff{"off", "", false};
-const Side kLong{"long packets", "set transfer long-packets 9024\r", true};
+const Side kOff{"off", "", false, false};
+const Side kLong{"long packets", "set transfer long-packets 9024\r", true, false};
+const Side kWindow{"window", "set transfer window 31\r", false, true};
+const Side kBoth{"both", "set transfer long-packets 9024\rset transfer window 31\r", true, true};
+
+// True when the sender let a Data packet go before the one before it was
+// answered: a window was in use.
+bool dataWentAhead(const Lines& lines) {
+  std::string lastData;
+  for (const auto& [direction, line] : lines) {
+    if (direction == Direction::BtoA) {
+      lastData.clear();
+    } else if (typeOf(line) == 'D') {
+      if (!lastData.empty() && lastData[2] != line[2]) return true;
+      lastData = line;
+    }
+  }
+  return false;
+}
 
 // One line per packet, "A " or "B " for the side that sent it, bytes outside
 // the printable range and the backslash as \xHH.
@@ -66,11 +85,17 @@ std::string traceText(const Lines& lines) {
   // was ready is answered twice, and the answers can then run a step
   // behind. So each side's packets are kept once each, in the order first
   // sent: the sender's, then the receiver's.
+  // Likewise the receiver's NAKs of a time-out before the S reached it.
   std::string text;
   for (const Direction side : {Direction::AtoB, Direction::BtoA}) {
     std::set<std::string> seen;
-    for (const auto& line : lines)
-      if (line.first == side && seen.insert(line.second).second) text += escaped(line);
+    bool answered = false;
+    for (const auto& line : lines) {
+      if (line.first != side) continue;
+      if (side == Direction::BtoA && !answered && typeOf(line.second) == 'N') continue;
+      answered = true;
+      if (seen.insert(line.second).second) text += escaped(line);
+    }
   }
   return text;
 }
@@ -96,11 +121,14 @@ TEST(TransferExtension, DefaultConversationIsTheRecordedOne) {
   EXPECT_EQ(trace, expected.str());
 }
 
-// Every pairing of a side with the extension off and one with long packets.
+// Every pairing of sides with the extension off, long packets only, the
+// window only, and both: what each offers and answers, what is used, and
+// the file whole. A side with the extension off answers with the nine
+// fields and goes on stop-and-wait.
 TEST(TransferExtension, EveryPairingInteroperates) {
   const std::string contents = randomBytes(60000, 11) + std::string(20000, 'r');
-  for (const Side& sender : {kOff, kLong}) {
-    for (const Side& receiver : {kOff, kLong}) {
+  for (const Side& sender : {kOff, kLong, kWindow, kBoth}) {
+    for (const Side& receiver : {kOff, kLong, kWindow, kBoth}) {
       SCOPED_TRACE(std::string(sender.name) + " to " + receiver.name);
       const std::string common = std::string(kTimers) + "set block-check-type 3\r";
       RelayedPair pair(common + sender.settings + "send data.bin\r", common + receiver.settings + "receive\r",
@@ -115,10 +143,10 @@ TEST(TransferExtension, EveryPairingInteroperates) {
       const Lines lines = pair.lines();
       ASSERT_GE(lines.size(), 2u);
       EXPECT_EQ(typeOf(lines[0].second), 'S');
-      EXPECT_EQ(initFieldCount(lines[0].second), sender.longPackets ? 13u : 9u);
+      EXPECT_EQ(initFieldCount(lines[0].second), sender.extended() ? 13u : 9u);
       const auto answer = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return typeOf(l.second) == 'Y'; });
       ASSERT_NE(answer, lines.end());
-      EXPECT_EQ(initFieldCount(answer->second), receiver.longPackets ? 13u : 9u);
+      EXPECT_EQ(initFieldCount(answer->second), receiver.extended() ? 13u : 9u);
       std::size_t longest = 0;
       bool anyLong = false;
       for (const auto& [direction, line] : lines) {
@@ -133,6 +161,12 @@ TEST(TransferExtension, EveryPairingInteroperates) {
         EXPECT_LE(longest, 9024u);
         EXPECT_GE(longest, 9000u);
       }
+      const bool windowed = sender.window && receiver.window;
+      EXPECT_EQ(dataWentAhead(lines), windowed);
+      const std::string inUse = std::string("        Long packets: ") + (anyLong ? "9024" : "off") +
+                                "   Window: " + (windowed ? "31" : "1");
+      EXPECT_EQ(pair.a.row(7), sender.extended() ? inUse : "");
+      EXPECT_EQ(pair.b.row(7), receiver.extended() ? inUse : "");
     }
   }
 }
@@ -165,10 +199,10 @@ TEST(TransferExtension, LengthsSettleToTheSmallerAndTheCheckLimitsThem) {
     EXPECT_LE(longest, c.largest);
     EXPECT_GE(longest, c.largest - 10);
     const std::string settled = std::to_string(c.largest == 500 ? 9024 : 2000);
-    EXPECT_NE(buildStatusText(pair.a.program).find("Transfer long packets: 9024; in use: " + settled),
+    EXPECT_NE(buildStatusText(pair.a.program).find("Transfer window: 1, long packets: 9024; in use: 1, " + settled),
               std::string::npos);
-    EXPECT_EQ(pair.a.row(7), "        Long packets: " + settled);
-    EXPECT_EQ(pair.b.row(7), "        Long packets: " + settled);
+    EXPECT_EQ(pair.a.row(7), "        Long packets: " + settled + "   Window: 1");
+    EXPECT_EQ(pair.b.row(7), "        Long packets: " + settled + "   Window: 1");
   }
 }
 

@@ -1,24 +1,30 @@
-// Ctrl-X and Ctrl-Z typed during a batch, on either side, under SET
-// INCOMPLETE DISCARD and KEEP.
+// Ctrl-X, Ctrl-Z, Ctrl-C and Ctrl-E typed during a batch, on either side,
+// under SET INCOMPLETE DISCARD and KEEP; stop-and-wait and with a window,
+// where packets are outstanding when the key comes.
 
 #include <gtest/gtest.h>
-
 
 #include "protocol/drive_files.h"
 #include "support/file_contents.h"
 #include "support/linked_pair.h"
+#include "support/relayed_pair.h"
 
 namespace varlin {
 namespace {
 
 using testing::LinkedPair;
 using testing::randomLetters;
+using testing::RelayedPair;
 using testing::readFile;
 using testing::Session;
 
 constexpr const char* kTimers = "set timer on\rset send timeout 1\r";
 
-
+struct Mode {
+  const char* name;
+  const char* settings;
+};
+const Mode kModes[] = {{"stop-and-wait", ""}, {"window", "set transfer window 31\r"}};
 
 struct Batch {
   std::string a = randomLetters(6000, 1), b = randomLetters(6000, 2), c = randomLetters(6000, 3);
@@ -47,8 +53,7 @@ std::function<bool()> receivingDataOf(Session& s, const char* name) {
 
 // The cancelled file: deleted under DISCARD; under KEEP what arrived stays,
 // a true beginning of the file.
-void expectPartialFile(const std::filesystem::path& path, const std::string& incomplete,
-                       const std::string& whole) {
+void expectPartialFile(const std::filesystem::path& path, const std::string& incomplete, const std::string& whole) {
   if (incomplete == "discard") {
     EXPECT_FALSE(std::filesystem::exists(path));
     return;
@@ -60,98 +65,127 @@ void expectPartialFile(const std::filesystem::path& path, const std::string& inc
 }
 
 TEST(TransferInterrupt, SenderCtrlXCancelsOneFileOfTheBatch) {
-  for (const char* incomplete : {"discard", "keep"}) {
-    SCOPED_TRACE(incomplete);
-    const Batch batch;
-    LinkedPair pair(std::string(kTimers) + "send *.txt\r",
-                    std::string(kTimers) + "set incomplete " + incomplete + "\rreceive\r");
-    batch.writeTo(pair.a);
-    pair.a.frontend.typeWhen(sendingDataOf(pair.a, "B.TXT"), "\x18");
-    pair.run();
-    EXPECT_EQ(pair.a.row(6), "             Sending: Completed");
-    EXPECT_EQ(pair.b.row(6), "           Receiving: Completed");
-    EXPECT_EQ(readFile(pair.b.dir.path() / "A.TXT"), batch.a);
-    EXPECT_EQ(readFile(pair.b.dir.path() / "C.TXT"), batch.c);
-    // The cancelled file's Z carried "D".
-    expectPartialFile(pair.b.dir.path() / "B.TXT", incomplete, batch.b);
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    for (const char* incomplete : {"discard", "keep"}) {
+      SCOPED_TRACE(incomplete);
+      const Batch batch;
+      LinkedPair pair(std::string(kTimers) + mode.settings + "send *.txt\r",
+                      std::string(kTimers) + mode.settings + "set incomplete " + incomplete + "\rreceive\r");
+      batch.writeTo(pair.a);
+      pair.a.frontend.typeWhen(sendingDataOf(pair.a, "B.TXT"), "\x18");
+      pair.run();
+      EXPECT_EQ(pair.a.row(6), "             Sending: Completed");
+      EXPECT_EQ(pair.b.row(6), "           Receiving: Completed");
+      EXPECT_EQ(readFile(pair.b.dir.path() / "A.TXT"), batch.a);
+      EXPECT_EQ(readFile(pair.b.dir.path() / "C.TXT"), batch.c);
+      // The cancelled file's Z carried "D".
+      expectPartialFile(pair.b.dir.path() / "B.TXT", incomplete, batch.b);
+    }
   }
 }
 
 TEST(TransferInterrupt, SenderCtrlXInTheLastFileIsInterrupted) {
-  const Batch batch;
-  LinkedPair pair(std::string(kTimers) + "send *.txt\r", std::string(kTimers) + "receive\r");
-  batch.writeTo(pair.a);
-  pair.a.frontend.typeWhen(sendingDataOf(pair.a, "C.TXT"), "\x18");
-  pair.run();
-  EXPECT_EQ(pair.a.row(6), "             Sending: Interrupted");
-  EXPECT_EQ(pair.a.row(11), "        Last warning: File interrupt");
-  EXPECT_FALSE(std::filesystem::exists(pair.b.dir.path() / "C.TXT"));
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    const Batch batch;
+    LinkedPair pair(std::string(kTimers) + mode.settings + "send *.txt\r",
+                    std::string(kTimers) + mode.settings + "receive\r");
+    batch.writeTo(pair.a);
+    pair.a.frontend.typeWhen(sendingDataOf(pair.a, "C.TXT"), "\x18");
+    pair.run();
+    EXPECT_EQ(pair.a.row(6), "             Sending: Interrupted");
+    EXPECT_EQ(pair.a.row(11), "        Last warning: File interrupt");
+    EXPECT_FALSE(std::filesystem::exists(pair.b.dir.path() / "C.TXT"));
+  }
 }
 
 TEST(TransferInterrupt, SenderCtrlZEndsTheBatch) {
-  const Batch batch;
-  LinkedPair pair(std::string(kTimers) + "send *.txt\r", std::string(kTimers) + "receive\r");
-  batch.writeTo(pair.a);
-  pair.a.frontend.typeWhen(sendingDataOf(pair.a, "A.TXT"), "\x1a");
-  pair.run();
-  EXPECT_EQ(pair.a.row(6), "             Sending: Interrupted");
-  EXPECT_EQ(pair.a.row(11), "        Last warning: File group interrupt");
-  EXPECT_EQ(pair.b.row(6), "           Receiving: Completed");
-  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"})
-    EXPECT_FALSE(std::filesystem::exists(pair.b.dir.path() / name)) << name;
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    const Batch batch;
+    LinkedPair pair(std::string(kTimers) + mode.settings + "send *.txt\r",
+                    std::string(kTimers) + mode.settings + "receive\r");
+    batch.writeTo(pair.a);
+    pair.a.frontend.typeWhen(sendingDataOf(pair.a, "A.TXT"), "\x1a");
+    pair.run();
+    EXPECT_EQ(pair.a.row(6), "             Sending: Interrupted");
+    EXPECT_EQ(pair.a.row(11), "        Last warning: File group interrupt");
+    EXPECT_EQ(pair.b.row(6), "           Receiving: Completed");
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"})
+      EXPECT_FALSE(std::filesystem::exists(pair.b.dir.path() / name)) << name;
+  }
 }
 
 TEST(TransferInterrupt, ReceiverCtrlXAsksTheSenderToStopTheFile) {
-  for (const char* incomplete : {"discard", "keep"}) {
-    SCOPED_TRACE(incomplete);
-    const Batch batch;
-    LinkedPair pair(std::string(kTimers) + "send *.txt\r",
-                    std::string(kTimers) + "set incomplete " + incomplete + "\rreceive\r");
-    batch.writeTo(pair.a);
-    pair.b.frontend.typeWhen(receivingDataOf(pair.b, "B.TXT"), "\x18");
-    pair.run();
-    EXPECT_EQ(pair.b.row(6), "           Receiving: Completed");
-    // The ACK carrying "X" acts as Ctrl-X at the sender; the next file goes.
-    EXPECT_EQ(pair.a.row(6), "             Sending: Completed");
-    EXPECT_EQ(readFile(pair.b.dir.path() / "A.TXT"), batch.a);
-    EXPECT_EQ(readFile(pair.b.dir.path() / "C.TXT"), batch.c);
-    expectPartialFile(pair.b.dir.path() / "B.TXT", incomplete, batch.b);
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    for (const char* incomplete : {"discard", "keep"}) {
+      SCOPED_TRACE(incomplete);
+      const Batch batch;
+      LinkedPair pair(std::string(kTimers) + mode.settings + "send *.txt\r",
+                      std::string(kTimers) + mode.settings + "set incomplete " + incomplete + "\rreceive\r");
+      batch.writeTo(pair.a);
+      pair.b.frontend.typeWhen(receivingDataOf(pair.b, "B.TXT"), "\x18");
+      pair.run();
+      EXPECT_EQ(pair.b.row(6), "           Receiving: Completed");
+      // The ACK carrying "X" acts as Ctrl-X at the sender; the next file goes.
+      EXPECT_EQ(pair.a.row(6), "             Sending: Completed");
+      EXPECT_EQ(readFile(pair.b.dir.path() / "A.TXT"), batch.a);
+      EXPECT_EQ(readFile(pair.b.dir.path() / "C.TXT"), batch.c);
+      expectPartialFile(pair.b.dir.path() / "B.TXT", incomplete, batch.b);
+    }
   }
 }
 
 TEST(TransferInterrupt, ReceiverCtrlZStopsTheBatch) {
-  const Batch batch;
-  LinkedPair pair(std::string(kTimers) + "send *.txt\r", std::string(kTimers) + "receive\r");
-  batch.writeTo(pair.a);
-  pair.b.frontend.typeWhen(receivingDataOf(pair.b, "A.TXT"), "\x1a");
-  pair.run();
-  EXPECT_EQ(pair.b.row(6), "           Receiving: Interrupted");
-  EXPECT_EQ(pair.a.row(6), "             Sending: Interrupted");
-  for (const char* name : {"A.TXT", "B.TXT", "C.TXT"})
-    EXPECT_FALSE(std::filesystem::exists(pair.b.dir.path() / name)) << name;
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    const Batch batch;
+    LinkedPair pair(std::string(kTimers) + mode.settings + "send *.txt\r",
+                    std::string(kTimers) + mode.settings + "receive\r");
+    batch.writeTo(pair.a);
+    pair.b.frontend.typeWhen(receivingDataOf(pair.b, "A.TXT"), "\x1a");
+    pair.run();
+    EXPECT_EQ(pair.b.row(6), "           Receiving: Interrupted");
+    EXPECT_EQ(pair.a.row(6), "             Sending: Interrupted");
+    for (const char* name : {"A.TXT", "B.TXT", "C.TXT"})
+      EXPECT_FALSE(std::filesystem::exists(pair.b.dir.path() / name)) << name;
+  }
 }
 
 TEST(TransferInterrupt, CtrlCAbortsBothSidesAndLeavesNoFile) {
-  const Batch batch;
-  LinkedPair pair(std::string(kTimers) + "send *.txt\r", std::string(kTimers) + "receive\r");
-  batch.writeTo(pair.a);
-  pair.b.frontend.typeWhen(receivingDataOf(pair.b, "A.TXT"), "\x03");
-  pair.run();
-  EXPECT_EQ(pair.b.row(6), "           Receiving: Failed");
-  EXPECT_EQ(pair.a.row(6), "             Sending: Failed");
-  EXPECT_FALSE(std::filesystem::exists(pair.b.dir.path() / "A.TXT"));
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    const Batch batch;
+    LinkedPair pair(std::string(kTimers) + mode.settings + "send *.txt\r",
+                    std::string(kTimers) + mode.settings + "receive\r");
+    batch.writeTo(pair.a);
+    pair.b.frontend.typeWhen(receivingDataOf(pair.b, "A.TXT"), "\x03");
+    pair.run();
+    EXPECT_EQ(pair.b.row(6), "           Receiving: Failed");
+    EXPECT_EQ(pair.a.row(6), "             Sending: Failed");
+    EXPECT_FALSE(std::filesystem::exists(pair.b.dir.path() / "A.TXT"));
+  }
 }
 
 TEST(TransferInterrupt, CtrlESendsAnErrorPacket) {
-  const Batch batch;
-  LinkedPair pair(std::string(kTimers) + "send *.txt\r", std::string(kTimers) + "receive\r");
-  batch.writeTo(pair.a);
-  pair.a.frontend.typeWhen(sendingDataOf(pair.a, "A.TXT"), "\x05");
-  pair.run();
-  EXPECT_EQ(pair.a.row(6), "             Sending: Failed");
-  EXPECT_EQ(pair.b.row(6), "           Receiving: Failed");
-  EXPECT_EQ(pair.b.row(10), "          Last error: User intervention");
-  EXPECT_FALSE(std::filesystem::exists(pair.b.dir.path() / "A.TXT"));
+  for (const Mode& mode : kModes) {
+    SCOPED_TRACE(mode.name);
+    const Batch batch;
+    // Through a relay that outlives the sender: a receiver a window behind
+    // still reads the Error packet after the sender has closed its line.
+    RelayedPair pair(std::string(kTimers) + mode.settings + "send *.txt\r",
+                     std::string(kTimers) + mode.settings + "receive\r",
+                     [](testing::Direction, const std::string&) { return true; });
+    batch.writeTo(pair.a);
+    pair.a.frontend.typeWhen(sendingDataOf(pair.a, "A.TXT"), "\x05");
+    pair.run();
+    EXPECT_EQ(pair.a.row(6), "             Sending: Failed");
+    EXPECT_EQ(pair.b.row(6), "           Receiving: Failed");
+    EXPECT_EQ(pair.b.row(10), "          Last error: User intervention");
+    EXPECT_FALSE(std::filesystem::exists(pair.b.dir.path() / "A.TXT"));
+  }
 }
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST(SetCommand, DecimalParameters) {
   });
 }
 
-TEST(SetCommand, TransferLongPackets) {
+TEST(SetCommand, TransferLongPacketsAndWindow) {
   runCases({
       {"set transfer long-packets 9024", "", [](Settings& s) { s.link.longPacketsSetting = 9024; }},
       {"set transfer long 95", "", [](Settings& s) { s.link.longPacketsSetting = 95; }},
@@ -135,7 +135,13 @@ TEST(SetCommand, TransferLongPackets) {
       {"set transfer long-packets 9025", "Illegal long packet length", nullptr},
       {"set transfer long-packets 99999999", "Illegal long packet length", nullptr},
       {"set transfer long-packets", "?Not confirmed", nullptr},
-      {"set transfer window 4", "?Invalid command", nullptr},
+      {"set transfer window 31", "", [](Settings& s) { s.link.windowSetting = 31; }},
+      {"set transfer w 2", "", [](Settings& s) { s.link.windowSetting = 2; }},
+      {"set transfer window 1", "", nullptr},
+      {"set transfer window 0", "Illegal window size", nullptr},
+      {"set transfer window 32", "Illegal window size", nullptr},
+      {"set transfer window", "?Not confirmed", nullptr},
+      {"set transfer size 4", "?Invalid command", nullptr},
   });
   // A new value ends what an earlier exchange settled.
   Session settled("set transfer long-packets 0\r");
@@ -146,9 +152,18 @@ TEST(SetCommand, TransferLongPackets) {
   EXPECT_EQ(settled.program.link.longPacketsInUse, 0);
   EXPECT_EQ(settled.program.link.transferSettled, 0);
 
-  Session s("set transfer long-packets ?\r");
+  Session window("set transfer window 4\r");
+  window.program.link.windowSetting = 31;
+  window.program.link.windowInUse = 31;
+  window.program.link.transferSettled = 1;
+  window.program.run();
+  EXPECT_EQ(window.program.link.windowInUse, 1);
+  EXPECT_EQ(window.program.link.transferSettled, 0);
+
+  Session s("set transfer long-packets ?\rset transfer window ?\r");
   s.program.run();
   EXPECT_NE(s.console().find("0 for off, or decimal number between 95 and 9024"), std::string::npos);
+  EXPECT_NE(s.console().find("Decimal number between 1 and 31"), std::string::npos);
 }
 
 // TRANSFER is new: every abbreviation that named one SET keyword before it

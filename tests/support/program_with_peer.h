@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -21,10 +22,13 @@ class ProgramWithPeer {
       const std::string& console = session.console();
       session.frontend.typeWhen([&console, after] { return console.find(after) != std::string::npos; }, laterKeys);
     }
-    thread_ = std::thread([this] {
-      session.program.run();
-      ended_ = true;
-    });
+    start();
+  }
+  // `prepare` runs before the program starts (the files it is to send).
+  ProgramWithPeer(std::string typed, const std::function<void(Session&)>& prepare)
+      : session(typed), peer(session.hostEnd[0].get()) {
+    prepare(session);
+    start();
   }
   ~ProgramWithPeer() { end(); }
 
@@ -59,6 +63,13 @@ class ProgramWithPeer {
   ScriptedPeer peer;
 
  private:
+  void start() {
+    thread_ = std::thread([this] {
+      session.program.run();
+      ended_ = true;
+    });
+  }
+
   std::thread thread_;
   std::atomic<bool> ended_{false};
 };
