@@ -77,16 +77,8 @@ bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::s
     state_.state = 'A';
     return false;
   }
-  // The keyboard is looked at only while nothing waits on the line. In
-  // plain mode standard input holds the script's next commands, which a
-  // transfer must not eat.
-  while (pc_.frontend.fullScreen()) {
-    const auto key = pc_.keyIfAny();
-    if (!key) break;
-    const WaitKeyEffect effect = waitKeyEffect(key->charCode);
-    if (effect.interrupt) transfer_.interruptRequest = effect.interrupt;
-    if (effect.endsWait) return false;
-  }
+  // The keyboard is looked at only while nothing waits on the line.
+  if (takeWaitingKeys()) return false;
   if (!deadline && packetTimeoutInForce(flags_, link_))
     deadline = Clock::now() + std::chrono::seconds(link_.sendTimeout);
   std::optional<Clock::time_point> until = deadline;
@@ -177,6 +169,19 @@ std::optional<std::uint8_t> PacketLayer::reparseLastLine(std::uint8_t checkType)
   return parsePacketLine(collector_.line(), link_, state_, data_);
 }
 
+// In plain mode standard input holds the script's next commands, which a
+// transfer must not eat.
+bool PacketLayer::takeWaitingKeys() {
+  while (pc_.frontend.fullScreen()) {
+    const auto key = pc_.keyIfAny();
+    if (!key) break;
+    const WaitKeyEffect effect = waitKeyEffect(key->charCode);
+    if (effect.interrupt) transfer_.interruptRequest = effect.interrupt;
+    if (effect.endsWait) return true;
+  }
+  return false;
+}
+
 bool PacketLayer::lookAtKeyboard() {
   const Clock::time_point now = Clock::now();
   if (now < nextLook_) return state_.state != 'A';
@@ -190,12 +195,7 @@ bool PacketLayer::lookAtKeyboard() {
     state_.state = 'A';
     return false;
   }
-  while (pc_.frontend.fullScreen()) {
-    const auto key = pc_.keyIfAny();
-    if (!key) break;
-    const WaitKeyEffect effect = waitKeyEffect(key->charCode);
-    if (effect.interrupt) transfer_.interruptRequest = effect.interrupt;
-  }
+  takeWaitingKeys();
   if (transfer_.interruptRequest == before) return state_.state != 'A';
   switch (transfer_.interruptRequest) {
     case 'C':

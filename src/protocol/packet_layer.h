@@ -67,6 +67,9 @@ class PacketLayer {
  private:
   bool readCharTimed(std::uint8_t& c);
   bool waitForLine(std::optional<Clock::time_point>& deadline, std::size_t& expected);
+  // Takes the keys typed so far into interruptRequest; true when one ends
+  // the wait (Return, Control-C).
+  bool takeWaitingKeys();
   bool readPacketLine();
   void showDebugLine(int row, std::string_view label, std::span<const std::uint8_t> bytes);
   void showSentPacket();

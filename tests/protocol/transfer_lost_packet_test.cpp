@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 
 #include "support/file_contents.h"
 #include "support/relayed_pair.h"
@@ -20,6 +22,10 @@ constexpr const char* kSettings = "set timer on\rset send timeout 1\rset block-c
 char typeOf(const std::string& line) {
   const auto mark = line.find('\x01');
   return mark != std::string::npos && mark + 3 < line.size() ? line[mark + 3] : 0;
+}
+char seqOf(const std::string& line) {
+  const auto mark = line.find('\x01');
+  return mark != std::string::npos && mark + 2 < line.size() ? line[mark + 2] : 0;
 }
 char lenOf(const std::string& line) {
   const auto mark = line.find('\x01');
@@ -68,18 +74,23 @@ TEST(TransferLostPacket, LostAckToTheSendInitIsAnsweredAgainAndTheCheckTypeHolds
 TEST(TransferLostPacket, LostDataAndAcksAreRetried) {
   int count = 0;
   char lastFromSender = 0;
+  std::set<char> dataLost, acksLost;
   RelayedPair pair(std::string(kSettings) + "send data.bin\r", std::string(kSettings) + "receive\r",
                    [&](Direction direction, const std::string& line) {
                      // Every seventh D packet and every fifth ACK of a D go
-                     // missing. (The ACK of the B packet is the one loss
-                     // no retry can mend: the receiver has finished.)
+                     // missing, each packet's at most once: which lines
+                     // fall on those counts is timing, and the same packet
+                     // lost five times would be a fair failure. (The ACK of
+                     // the B packet is the one loss no retry can mend: the
+                     // receiver has finished.)
                      const char type = typeOf(line);
+                     const char seq = seqOf(line);
                      ++count;
                      if (direction == Direction::AtoB) {
                        lastFromSender = type;
-                       return !(type == 'D' && count % 7 == 0);
+                       return !(type == 'D' && count % 7 == 0 && dataLost.insert(seq).second);
                      }
-                     return !(type == 'Y' && lastFromSender == 'D' && count % 5 == 0);
+                     return !(type == 'Y' && lastFromSender == 'D' && count % 5 == 0 && acksLost.insert(seq).second);
                    });
   std::string contents;
   for (int i = 0; i < 4000; ++i) contents += static_cast<char>('a' + i % 26);

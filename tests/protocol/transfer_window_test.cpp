@@ -93,7 +93,9 @@ TEST(TransferWindow, SenderResendsWhatIsAskedAndOnlyThat) {
     ASSERT_TRUE(packet);
     EXPECT_EQ(packet->type, 'D');
     EXPECT_EQ(packet->seq, seq);
-    if (received.contains(packet->seq)) EXPECT_EQ(received[packet->seq], packet->data) << "sent again changed";
+    if (received.contains(packet->seq)) {
+      EXPECT_EQ(received[packet->seq], packet->data) << "sent again changed";
+    }
     received[packet->seq] = packet->data;
   };
   struct Step {
