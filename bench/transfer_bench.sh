@@ -62,6 +62,12 @@ run() {
   local limit=3600 recv_pid t0
   if [ "$program" = varlin ]; then
     local recv_set="set timer on" send_set="set timer on"
+    # The pty says 38400; at 9600 the program is told, as on a real line,
+    # so it knows how long what the kernel holds takes to leave.
+    if [ "$bps" = 9600 ]; then
+      recv_set="$recv_set, set baud 9600"
+      send_set="$send_set, set baud 9600"
+    fi
     [ "$setting" = pl94 ] && recv_set="$recv_set, set receive packet-length 94"
     if [ "$setting" = ext ]; then
       local ext="set block-check-type 3, set transfer window 31, set transfer long-packets 9024"

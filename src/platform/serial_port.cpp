@@ -123,6 +123,8 @@ bool SerialPort::startLine(int index, Use use) {
   port.lossReported = false;
   port.lossReason.clear();
   port.usedByCommand = false;
+  port.outputCharTime.reset();
+  port.outputLeavesAt = {};
   port.reader = std::thread([this, index] { readerLoop(index); });
   if (port.pendingSpeed) {
     const unsigned speed = *std::exchange(port.pendingSpeed, std::nullopt);
@@ -609,8 +611,24 @@ void SerialPort::holdForHostClaimed(Port& port) {
   stopReceived_ = false;
 }
 
+// The kernel holds what it has taken and sends it at the line's speed; a
+// long packet or a window of them fills its buffer, and the line then takes
+// nothing more until most of that has left. That is a busy line, not one
+// that takes nothing: the bound counts from when it will have left.
+void SerialPort::noteOutput(Port& port, std::size_t count) {
+  if (!port.outputCharTime) {
+    const std::optional<unsigned> speed = port.line->speed();
+    port.outputCharTime = speed && *speed > 0 ? std::chrono::microseconds(10'000'000 / *speed)
+                                              : std::chrono::microseconds(0);
+  }
+  if (port.outputCharTime->count() == 0) return;
+  port.outputLeavesAt =
+      std::max(Clock::now(), port.outputLeavesAt) + static_cast<long>(count) * *port.outputCharTime;
+}
+
 // Writes all of `bytes`. Refused when the line takes nothing for
-// kTransmitBound; each byte that goes starts the bound again.
+// kTransmitBound after what it took before has left; each byte that goes
+// starts the bound again.
 SerialPort::WriteOutcome SerialPort::writeWithin(int index, const std::uint8_t* bytes, std::size_t size,
                                                  bool honourHold, std::size_t& written) {
   Port& port = ports_[index];
@@ -624,6 +642,9 @@ SerialPort::WriteOutcome SerialPort::writeWithin(int index, const std::uint8_t* 
     const ssize_t put = port.line->writeSome(bytes + written, size - written);
     if (put > 0) {
       written += static_cast<std::size_t>(put);
+      // Only the main program's output: the reader thread's stop
+      // characters are single and may come at any moment.
+      if (honourHold) noteOutput(port, static_cast<std::size_t>(put));
       deadline.reset();
       continue;
     }
@@ -632,7 +653,10 @@ SerialPort::WriteOutcome SerialPort::writeWithin(int index, const std::uint8_t* 
       markLost(index, errno);
       return WriteOutcome::Lost;
     }
-    if (!deadline) deadline = Clock::now() + kTransmitBound;
+    if (!deadline) {
+      const Clock::time_point now = Clock::now();
+      deadline = (honourHold ? std::max(now, port.outputLeavesAt) : now) + kTransmitBound;
+    }
     // On a claimed line a host's XOFF is ours to read while we wait.
     const bool watchInput = honourHold && claimed_ && ring_.room() > 0;
     if (watchInput) wakeOnEveryCharacter();
@@ -673,6 +697,7 @@ bool SerialPort::setSpeed(std::uint16_t previous) {
     return false;
   }
   std::string error;
+  port.outputCharTime.reset();
   if (!port.line->setSpeed(entry.bitsPerSecond, error)) {
     config.baudIndex = previous;
     show_("\r\n?Unable to run " + portName(current_) + " line " + port.spec + " at " +

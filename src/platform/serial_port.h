@@ -160,6 +160,11 @@ class SerialPort {
     bool lossReported = false;
     std::optional<unsigned> pendingSpeed;  // SET BAUD while the line could not be opened
     bool usedByCommand = false;            // openPort has delivered from this line
+    // The main program's output: a character's time at the line's speed
+    // (zero for a line without one; learnt at the first write), and when
+    // what the kernel has taken will have left.
+    std::optional<std::chrono::steady_clock::duration> outputCharTime;
+    std::chrono::steady_clock::time_point outputLeavesAt{};
   };
   enum class Use { InStream, Command, Startup };
   enum class WriteOutcome { Sent, Refused, Lost };
@@ -181,6 +186,7 @@ class SerialPort {
 
   void holdForHost(Port& port);
   void holdForHostClaimed(Port& port);
+  void noteOutput(Port& port, std::size_t count);
   WriteOutcome writeWithin(int index, const std::uint8_t* bytes, std::size_t size,
                            bool honourHold, std::size_t& written);
   void poke(int index);

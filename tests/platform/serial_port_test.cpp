@@ -39,6 +39,12 @@ class SerialPortTest : public ::testing::Test {
           int ends[2];
           if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return nullptr;
           fcntl(ends[0], F_SETFL, O_NONBLOCK);
+          if (socketBuffer > 0) {
+            for (const int end : ends) {
+              setsockopt(end, SOL_SOCKET, SO_SNDBUF, &socketBuffer, sizeof socketBuffer);
+              setsockopt(end, SOL_SOCKET, SO_RCVBUF, &socketBuffer, sizeof socketBuffer);
+            }
+          }
           host.reset(ends[1]);
           writeAll(host.get(), banner);
           return std::make_unique<ScriptedLine>(UniqueFd(ends[0]), record);
@@ -55,7 +61,9 @@ class SerialPortTest : public ::testing::Test {
   std::vector<std::string> openedSpecs;
   std::shared_ptr<LineRecord> record = std::make_shared<LineRecord>();
   bool failOpen = false;
+  int socketBuffer = 0;  // the line's kernel buffers, when not the default
   Bytes banner;  // what the host says as soon as the line opens
+  Bytes hostHeard;
   UniqueFd host;
   std::unique_ptr<SerialPort> port;  // last: goes before the host end
 };
@@ -411,12 +419,34 @@ TEST_F(SerialPortTest, XoffDoesNotHoldOutputWithFlowControlOff) {
 }
 
 TEST_F(SerialPortTest, LineThatTakesNothingFailsTheSend) {
+  // Small buffers at a fast speed: what the kernel took leaves soon, so the
+  // bound after it runs out soon too.
+  socketBuffer = 4096;
+  record->speed = 115200;
+  port = makePort({"scripted:1", "scripted:2"});
   ASSERT_TRUE(port->openPort());
   // The host never reads: once the socket buffers are full nothing moves.
   const Bytes lots(4 << 20, 'q');
   EXPECT_FALSE(port->sendBytes(lots));
   EXPECT_FALSE(port->lineLost());
   EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(SerialPortTest, SlowLineWithItsBufferFullIsBusyNotDead) {
+  // At 9600 bit/s what fills the kernel's buffer takes seconds to leave;
+  // the host reads only after twice the transmit bound.
+  socketBuffer = 4096;
+  record->speed = 9600;
+  port = makePort({"scripted:1", "scripted:2"});
+  ASSERT_TRUE(port->openPort());
+  const Bytes packets(32 * 1024, 'w');
+  std::thread host_reader([this] {
+    std::this_thread::sleep_for(2 * SerialPort::kTransmitBound);
+    hostHeard = hostHears(32 * 1024);
+  });
+  EXPECT_TRUE(port->sendBytes(packets));
+  host_reader.join();
+  EXPECT_EQ(hostHeard.size(), packets.size());
 }
 
 TEST_F(SerialPortTest, BreakAndDrainReachTheLine) {
