@@ -7,7 +7,7 @@ Program::Program(Pc& pc_, ProgramOptions options_)
       options(std::move(options_)),
       takeStack(pc.console, flags),
       comnd(pc, takeStack, flags, transfer),
-      port(ports, {options.com1Line, options.com2Line}, [this](std::string_view text) { print(text); },
+      port(ports, {options.com1Line, options.com2Line}, [this](std::string_view text) { showPortMessage(text); },
            options.lineOpener ? SerialPort::LineOpener(options.lineOpener)
                               : SerialPort::LineOpener(openLine)),
       printer(options.printer),
@@ -28,6 +28,17 @@ Program::Program(Pc& pc_, ProgramOptions options_)
 }
 
 Program::~Program() = default;
+
+// On the transfer screen a line's trouble is the transfer's last error, in
+// its field, not text over the screen's labels.
+void Program::showPortMessage(std::string_view text) {
+  if (!screen.showing()) {
+    print(text);
+    return;
+  }
+  while (!text.empty() && (text.front() == '\r' || text.front() == '\n')) text.remove_prefix(1);
+  screen.showLastError(text);
+}
 
 int Program::run() {
   startup();

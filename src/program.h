@@ -52,6 +52,8 @@ class Program {
   void print(std::string_view text) { pc.console.print(text); }
   // Ctrl-C from the system (SIGINT, or Ctrl-C typed with debug mode on).
   void onCtrlC();
+  // The serial driver's messages: on the transfer screen, its Last error.
+  void showPortMessage(std::string_view text);
   // The exit sequence: port released, log closed, start-up drive current.
   void exitSequence();
 

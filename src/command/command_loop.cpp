@@ -10,6 +10,7 @@ int Program::commandLoop() {
   try {
     for (;;) {
       const bool ok = comnd.runFromPrompt(promptText, [this] {
+        screen.leave();
         packet.state = 0;
         transfer.interruptRequest = 0;
         link.blockCheckType = link.blockCheckSetting;

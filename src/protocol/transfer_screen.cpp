@@ -47,6 +47,7 @@ void TransferScreen::printLine(std::string_view text) {
 void TransferScreen::drawTransferScreen() {
   percentLabelShown_ = false;
   if (!showsProgress()) return;
+  showing_ = true;
   clearScreen(pc_.video);
   cursorHome(pc_.video);
   write(kFixedText);

@@ -49,6 +49,10 @@ class TransferScreen {
   // Clears the screen and writes the labels and the help line. The caller
   // then empties the record buffer (FileReceiver::resetFileBuffer).
   void drawTransferScreen();
+  // The labels are on the screen from drawTransferScreen until the next
+  // command starts (leave).
+  bool showing() const { return showing_; }
+  void leave() { showing_ = false; }
 
   // The File name field: `name` from column 22 of a cleared row 3.
   void showFileName(std::string_view name);
@@ -86,6 +90,7 @@ class TransferScreen {
 
  private:
   bool drawn() const { return pc_.frontend.fullScreen(); }
+  bool showing_ = false;
   bool showsProgress() const { return drawn() && !flags_.remoteMode; }
   void field(int row, bool clear);
   void write(std::string_view text) { pc_.console.print(text); }

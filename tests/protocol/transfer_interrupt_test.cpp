@@ -164,12 +164,10 @@ TEST(TransferInterrupt, CtrlCAbortsBothSidesAndLeavesNoFile) {
     pair.b.frontend.typeWhen(receivingDataOf(pair.b, "A.TXT"), "\x03");
     pair.run();
     EXPECT_EQ(pair.b.row(6), "           Receiving: Failed");
-    // The receiver's program ends and closes its line: a sender that is
-    // writing a window of packets may find the line lost before a time-out,
-    // and that message is drawn over the row's label. The status is the
-    // same either way.
-    const std::string senderRow = pair.a.row(6);
-    EXPECT_TRUE(senderRow == "             Sending: Failed" || senderRow == "?Lost the line to COM1Failed") << senderRow;
+    // The receiver's program ends and closes its line: a sender writing a
+    // window of packets may find the line lost before a time-out; that
+    // goes to the Last error field, never over the labels.
+    EXPECT_EQ(pair.a.row(6), "             Sending: Failed");
     EXPECT_FALSE(std::filesystem::exists(pair.b.dir.path() / "A.TXT"));
   }
 }

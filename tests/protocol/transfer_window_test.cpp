@@ -20,6 +20,28 @@ using testing::Session;
 // The nine fields, then CAPAS with the window bit, WINDO and blank MAXLX.
 std::string initWithWindow(char windo) { return std::string(kDefaultInitParams) + "$" + windo + "  "; }
 
+// The other end goes away in the middle of a file: the transfer fails, and
+// the driver's message stands in the Last error field, not over the labels.
+TEST(TransferWindow, LineLostDuringAFileIsTheLastError) {
+  ProgramWithPeer program("set transfer window 31\rreceive\r");
+  std::optional<testing::PeerPacket> init;
+  for (int i = 0; i < 20 && !init; ++i) {
+    program.peer.send('S', 0, initWithWindow('?'));
+    init = program.peer.read(1, std::chrono::milliseconds(250));
+  }
+  ASSERT_TRUE(init && init->type == 'Y');
+  program.peer.send('F', 1, "DATA.TXT");
+  auto header = program.peer.read();
+  while (header && header->type == 'Y' && header->seq == 0) header = program.peer.read();
+  ASSERT_TRUE(header && header->type == 'Y' && header->seq == 1);
+  program.peer.send('D', 2, "aaa");
+  ASSERT_TRUE(program.peer.read());
+  program.end();
+  EXPECT_EQ(program.session.row(6), "           Receiving: Failed") << program.session.screen();
+  EXPECT_TRUE(program.session.row(10).starts_with("          Last error: ?Lost the line to COM1 ("))
+      << program.session.screen();
+}
+
 // Without SET TIMER ON nothing times out: every answer is one the test
 // asked for.
 TEST(TransferWindow, ReceiverKeepsOutOfOrderPacketsAndAsksForEachGapOnce) {
