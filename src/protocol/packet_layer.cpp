@@ -96,12 +96,7 @@ bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::s
     return port_.waiting() > 0 || !deadline || Clock::now() < *deadline;
   }
   if (why == WaitResult::Timeout) return false;
-  if (why == WaitResult::Interrupt) {
-    if (onInterrupt_) onInterrupt_();
-    transfer_.interruptRequest = 'C';
-    state_.state = 'A';
-    return false;
-  }
+  if (why == WaitResult::Interrupt) return abortOnSignal();
   return true;
 }
 
@@ -169,6 +164,15 @@ std::optional<std::uint8_t> PacketLayer::reparseLastLine(std::uint8_t checkType)
   return parsePacketLine(collector_.line(), link_, state_, data_);
 }
 
+// SIGINT from outside: the program's Ctrl-C handling, and the transfer
+// stops at once.
+bool PacketLayer::abortOnSignal() {
+  if (onInterrupt_) onInterrupt_();
+  transfer_.interruptRequest = 'C';
+  state_.state = 'A';
+  return false;
+}
+
 // In plain mode standard input holds the script's next commands, which a
 // transfer must not eat.
 bool PacketLayer::takeWaitingKeys() {
@@ -189,12 +193,7 @@ bool PacketLayer::lookAtKeyboard() {
   const std::uint8_t before = transfer_.interruptRequest;
   // A wait of a millisecond: the screen is drawn, and keys and signals are
   // taken in.
-  if (pc_.waitFor(now + std::chrono::milliseconds(1)) == WaitResult::Interrupt) {
-    if (onInterrupt_) onInterrupt_();
-    transfer_.interruptRequest = 'C';
-    state_.state = 'A';
-    return false;
-  }
+  if (pc_.waitFor(now + std::chrono::milliseconds(1)) == WaitResult::Interrupt) return abortOnSignal();
   takeWaitingKeys();
   if (transfer_.interruptRequest == before) return state_.state != 'A';
   switch (transfer_.interruptRequest) {

@@ -70,6 +70,8 @@ class PacketLayer {
   // Takes the keys typed so far into interruptRequest; true when one ends
   // the wait (Return, Control-C).
   bool takeWaitingKeys();
+  // Always false: the wait ends.
+  bool abortOnSignal();
   bool readPacketLine();
   void showDebugLine(int row, std::string_view label, std::span<const std::uint8_t> bytes);
   void showSentPacket();

@@ -20,20 +20,29 @@ using testing::Session;
 // The nine fields, then CAPAS with the window bit, WINDO and blank MAXLX.
 std::string initWithWindow(char windo) { return std::string(kDefaultInitParams) + "$" + windo + "  "; }
 
-// The other end goes away in the middle of a file: the transfer fails, and
-// the driver's message stands in the Last error field, not over the labels.
-TEST(TransferWindow, LineLostDuringAFileIsTheLastError) {
-  ProgramWithPeer program("set transfer window 31\rreceive\r");
+// A receiver offered window 31 answers the Send-Init with its own offer
+// and the file header of DATA.TXT with an ACK. What comes before RECEIVE
+// has opened the line is lost: the S goes again until it is answered, and
+// the answers to repeats are skipped.
+void openWindowedFile(ProgramWithPeer& program) {
   std::optional<testing::PeerPacket> init;
   for (int i = 0; i < 20 && !init; ++i) {
     program.peer.send('S', 0, initWithWindow('?'));
     init = program.peer.read(1, std::chrono::milliseconds(250));
   }
   ASSERT_TRUE(init && init->type == 'Y');
+  EXPECT_EQ(init->data, initWithWindow('?'));
   program.peer.send('F', 1, "DATA.TXT");
   auto header = program.peer.read();
   while (header && header->type == 'Y' && header->seq == 0) header = program.peer.read();
   ASSERT_TRUE(header && header->type == 'Y' && header->seq == 1);
+}
+
+// The other end goes away in the middle of a file: the transfer fails, and
+// the driver's message stands in the Last error field, not over the labels.
+TEST(TransferWindow, LineLostDuringAFileIsTheLastError) {
+  ProgramWithPeer program("set transfer window 31\rreceive\r");
+  ASSERT_NO_FATAL_FAILURE(openWindowedFile(program));
   program.peer.send('D', 2, "aaa");
   ASSERT_TRUE(program.peer.read());
   program.end();
@@ -46,19 +55,7 @@ TEST(TransferWindow, LineLostDuringAFileIsTheLastError) {
 // asked for.
 TEST(TransferWindow, ReceiverKeepsOutOfOrderPacketsAndAsksForEachGapOnce) {
   ProgramWithPeer program("set transfer window 31\rreceive\r");
-  // What comes before RECEIVE has opened the line is lost: the S goes
-  // again until it is answered, and the answers to repeats are skipped.
-  std::optional<testing::PeerPacket> init;
-  for (int i = 0; i < 20 && !init; ++i) {
-    program.peer.send('S', 0, initWithWindow('?'));
-    init = program.peer.read(1, std::chrono::milliseconds(250));
-  }
-  ASSERT_TRUE(init && init->type == 'Y');
-  EXPECT_EQ(init->data, initWithWindow('?'));
-  program.peer.send('F', 1, "DATA.TXT");
-  auto header = program.peer.read();
-  while (header && header->type == 'Y' && header->seq == 0) header = program.peer.read();
-  ASSERT_TRUE(header && header->type == 'Y' && header->seq == 1);
+  ASSERT_NO_FATAL_FAILURE(openWindowedFile(program));
 
   struct Step {
     const char* what;
