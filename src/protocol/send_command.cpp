@@ -4,6 +4,7 @@
 
 #include "program.h"
 #include "protocol/drive_files.h"
+#include "protocol/long_packet_length.h"
 #include "protocol/long_packets.h"
 #include "protocol/packet_wait.h"
 #include "protocol/send_init.h"
@@ -38,8 +39,10 @@ class SendMachine {
   // The answer to F, Z or B: with a window, late answers to earlier packets
   // are read past instead of spending an attempt on each.
   std::optional<std::uint8_t> readAnswer();
-  // The field after a long one that failed twice is half as long.
-  void shrinkAfterFailures(std::uint8_t tries, const EncodedField& field);
+  // A field's X: its data and the check.
+  std::size_t xOf(const EncodedField& field) const;
+  // A packet goes again after `tries` attempts; none before the first.
+  void countFailures(std::uint8_t tries, const EncodedField& field);
 
   // Data with a sliding window.
   void stepWindowData();
@@ -64,8 +67,8 @@ class SendMachine {
   TransferFlags& transfer_;
   PacketLayer& packets_;
   const AsName& asName_;
-  // The largest X of this file's long packets; halved on a packet's retries.
-  std::size_t longX_ = 0;
+  // The length of this file's long packets.
+  LongPacketLength longLength_;
   // The window of the file being sent; none until its first D.
   std::optional<SendWindow> window_;
   // A field is held for the next new packet.
@@ -193,12 +196,12 @@ void SendMachine::stepFileHeader() {
   if (!accepted(readAnswer())) return;
   advance();
   transfer_.firstRecord = 0xFF;
-  longX_ = p_.link.longPacketsInUse;
+  longLength_.startFile(p_.link.longPacketsInUse, normalX(p_.link));
   startData();
 }
 
 std::size_t SendMachine::nextFieldRoom() const {
-  const std::size_t x = std::min(longX_, longXLimit(p_.link));
+  const std::size_t x = std::min(longLength_.x(), longXLimit(p_.link));
   return x > normalX(p_.link) ? longFieldRoom(x, p_.link) : 0;
 }
 
@@ -229,12 +232,12 @@ std::optional<std::uint8_t> SendMachine::readAnswer() {
   return type;
 }
 
-void SendMachine::shrinkAfterFailures(std::uint8_t tries, const EncodedField& field) {
-  // A noisy line loses long packets: every second failed attempt halves the
-  // fields that follow, down to the normal length. The field already made
-  // keeps its length, since the other side may hold it with its ACK lost.
-  if (tries != 0 && tries % 2 == 0 && isLongField(field.length, p_.link))
-    longX_ = std::max(longX_ / 2, normalX(p_.link));
+std::size_t SendMachine::xOf(const EncodedField& field) const {
+  return field.length + checkLengthOf(p_.link.blockCheckType);
+}
+
+void SendMachine::countFailures(std::uint8_t tries, const EncodedField& field) {
+  if (tries != 0) longLength_.failedAttempt(xOf(field), tries);
 }
 
 void SendMachine::stepData() {
@@ -248,7 +251,7 @@ void SendMachine::stepData() {
   }
   if (limitReached(kMaxTries, "Unable to send data")) return;
   const EncodedField& field = p_.sender.encodedField();
-  shrinkAfterFailures(state_.tries, field);
+  countFailures(state_.tries, field);
   ++state_.tries;
   // Every read overwrites packetData, so each attempt copies the field afresh.
   std::copy_n(field.bytes.begin(), field.length, p_.packetData.begin());
@@ -259,6 +262,7 @@ void SendMachine::stepData() {
     return;
   }
   if (!accepted(packets_.readPacket())) return;
+  longLength_.answered(xOf(field), state_.tries);
   advance();
   if (state_.pktDataLen == 1 && (p_.packetData[0] == 'X' || p_.packetData[0] == 'Z')) {
     transfer_.interruptRequest = p_.packetData[0];
@@ -308,13 +312,19 @@ void SendMachine::stepWindowData() {
 void SendMachine::windowAnswer(std::uint8_t type) {
   packets_.decodePacketData();
   switch (type) {
-    case 'Y':
+    case 'Y': {
       // While packets drain a later ACK may carry the letter again, or "Z"
       // after "X": stopping the batch outranks stopping the file.
       if (state_.pktDataLen == 1 && (p_.packetData[0] == 'Z' || (p_.packetData[0] == 'X' && !transfer_.interruptRequest)))
         transfer_.interruptRequest = p_.packetData[0];
-      if (window_->acknowledge(state_.pktSeq)) ++state_.packetCount;
+      if (!window_->holds(state_.pktSeq)) return;
+      const std::size_t x = xOf(window_->field(state_.pktSeq));
+      const std::uint8_t attempts = window_->attempts(state_.pktSeq);
+      if (!window_->acknowledge(state_.pktSeq)) return;
+      ++state_.packetCount;
+      longLength_.answered(x, attempts);
       return;
+    }
     case 'N': {
       packets_.countRetry();
       const std::uint32_t before = window_->acknowledged();
@@ -361,7 +371,7 @@ void SendMachine::sendNew() {
 void SendMachine::resend(std::uint16_t seq) {
   const std::uint8_t tries = window_->attempts(seq);
   if (limitReached(tries, kMaxTries, "Unable to send data")) return;
-  shrinkAfterFailures(tries, window_->field(seq));
+  countFailures(tries, window_->field(seq));
   window_->countAttempt(seq);
   transmit(seq);
 }

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "protocol/long_packet_length.h"
 #include "settings/status_table.h"
 #include "support/file_contents.h"
 #include "support/relayed_pair.h"
@@ -147,6 +148,7 @@ TEST(TransferExtension, EveryPairingInteroperates) {
       const auto answer = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return typeOf(l.second) == 'Y'; });
       ASSERT_NE(answer, lines.end());
       EXPECT_EQ(initFieldCount(answer->second), receiver.extended() ? 13u : 9u);
+      const bool windowed = sender.window && receiver.window;
       std::size_t longest = 0;
       bool anyLong = false;
       for (const auto& [direction, line] : lines) {
@@ -157,11 +159,11 @@ TEST(TransferExtension, EveryPairingInteroperates) {
         longest = std::max(longest, longX(line));
       }
       EXPECT_EQ(anyLong, sender.longPackets && receiver.longPackets);
+      // Long packets grow from the normal length as answers come.
       if (anyLong) {
         EXPECT_LE(longest, 9024u);
-        EXPECT_GE(longest, 9000u);
+        EXPECT_GE(longest, windowed ? 1000u : 9000u);
       }
-      const bool windowed = sender.window && receiver.window;
       EXPECT_EQ(dataWentAhead(lines), windowed);
       const std::string inUse = std::string("        Long packets: ") + (anyLong ? "9024" : "off") +
                                 "   Window: " + (windowed ? "31" : "1");
@@ -206,8 +208,10 @@ TEST(TransferExtension, LengthsSettleToTheSmallerAndTheCheckLimitsThem) {
   }
 }
 
-// Lost long packets and lost answers to them: the sender halves what
-// follows, never below the normal length, and nothing is written twice.
+// A file's first packets are of the normal length and the long ones grow
+// from there; lost long packets and lost answers to them halve what follows
+// (never below the normal length) until a run of clean answers, and nothing
+// is written twice.
 TEST(TransferExtension, LossesShrinkTheLongPacketsThatFollow) {
   const std::string contents = randomBytes(40000, 13);
   for (const Direction lost : {Direction::AtoB, Direction::BtoA}) {
@@ -234,15 +238,31 @@ TEST(TransferExtension, LossesShrinkTheLongPacketsThatFollow) {
     pair.run();
     EXPECT_EQ(pair.b.row(6), "           Receiving: Completed");
     EXPECT_TRUE(readFile(pair.b.dir.path() / "DATA.BIN") == contents);
+    // The X of each D packet sent, 0 for a normal one, and the SEQ of each.
     std::vector<std::size_t> sizes;
-    for (const auto& [direction, line] : pair.lines())
-      if (direction == Direction::AtoB && typeOf(line) == 'D') sizes.push_back(isLong(line) ? longX(line) : 0);
-    // After the retries every packet is at most half of the first one.
-    const std::size_t first = sizes.front();
-    ASSERT_GE(first, 9000u);
-    const auto shrunk = std::find_if(sizes.begin(), sizes.end(), [&](std::size_t x) { return x <= first / 2; });
-    ASSERT_NE(shrunk, sizes.end());
-    EXPECT_TRUE(std::all_of(shrunk, sizes.end(), [&](std::size_t x) { return x <= first / 2; }));
+    std::vector<char> seqs;
+    for (const auto& [direction, line] : pair.lines()) {
+      if (direction != Direction::AtoB || typeOf(line) != 'D') continue;
+      sizes.push_back(isLong(line) ? longX(line) : 0);
+      seqs.push_back(line[2]);
+    }
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_EQ(sizes.front(), 0u);
+    // The packet that went three times (the lines hold the copies that got
+    // through), and those made after its last copy.
+    const std::size_t lostAt = lost == Direction::AtoB
+        ? static_cast<std::size_t>(std::find_if(sizes.begin(), sizes.end(), [](std::size_t x) { return x != 0; }) - sizes.begin())
+        : static_cast<std::size_t>(std::find(seqs.begin(), seqs.end(), thirdSeq) - seqs.begin());
+    ASSERT_LT(lostAt, sizes.size());
+    const std::size_t lostX = sizes[lostAt];
+    EXPECT_GT(lostX, 94u);
+    std::size_t next = lostAt;
+    while (next < seqs.size() && seqs[next] == seqs[lostAt]) ++next;
+    const std::size_t runEnd = next + LongPacketLength::kCleanRunAfterLoss;
+    ASSERT_LT(runEnd, sizes.size());
+    for (std::size_t i = next; i < runEnd; ++i) EXPECT_LE(sizes[i], lostX / 2) << "packet " << i;
+    // Then they grow again.
+    EXPECT_GT(*std::max_element(sizes.begin() + static_cast<std::ptrdiff_t>(runEnd), sizes.end()), lostX);
   }
 }
 

@@ -1,0 +1,33 @@
+#include "protocol/long_packet_length.h"
+
+#include <algorithm>
+
+namespace varlin {
+
+void LongPacketLength::startFile(std::size_t agreedX, std::size_t normalX) {
+  agreed_ = std::max(agreedX, normalX);
+  normal_ = normalX;
+  x_ = normalX;
+  lost_ = false;
+  cleanRun_ = 0;
+}
+
+void LongPacketLength::answered(std::size_t packetX, std::uint8_t attempts) {
+  if (attempts != 1) {
+    cleanRun_ = 0;
+    return;
+  }
+  // Packets made before the last doubling say nothing of the new length.
+  if (2 * packetX <= x_) return;
+  if (++cleanRun_ < (lost_ ? kCleanRunAfterLoss : 1)) return;
+  cleanRun_ = 0;
+  x_ = std::min(2 * x_, agreed_);
+}
+
+void LongPacketLength::failedAttempt(std::size_t packetX, std::uint8_t failures) {
+  lost_ = true;
+  cleanRun_ = 0;
+  if (failures != 0 && failures % 2 == 0 && packetX > normal_) x_ = std::max(x_ / 2, normal_);
+}
+
+}  // namespace varlin

@@ -1,0 +1,40 @@
+#pragma once
+// How long the sender makes the long packets of one file. A packet once sent
+// keeps its length through every attempt (the other side may hold it with
+// its ACK lost), so a first packet of 9,000 characters on a line too noisy
+// for it fails the file. Each file starts at the normal length instead and
+// the length grows while the line shows it carries it:
+// - an answer on the first attempt to a packet of more than half the length
+//   now made doubles it, up to what was agreed;
+// - after a failed attempt in the file, doubling waits for a run of
+//   kCleanRunAfterLoss such answers in a row;
+// - every second failed attempt of one long packet halves the length, never
+//   below the normal length.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace varlin {
+
+class LongPacketLength {
+ public:
+  static constexpr int kCleanRunAfterLoss = 32;
+
+  // A new file: packets of `normalX` (data and check), growing up to `agreedX`.
+  void startFile(std::size_t agreedX, std::size_t normalX);
+  // The largest X of the next packet made.
+  std::size_t x() const { return x_; }
+  // A packet of `packetX` was answered after `attempts` tries.
+  void answered(std::size_t packetX, std::uint8_t attempts);
+  // A packet of `packetX` is about to go again after `failures` attempts.
+  void failedAttempt(std::size_t packetX, std::uint8_t failures);
+
+ private:
+  std::size_t x_ = 0;
+  std::size_t agreed_ = 0;
+  std::size_t normal_ = 0;
+  bool lost_ = false;  // a failed attempt in this file
+  int cleanRun_ = 0;
+};
+
+}  // namespace varlin
