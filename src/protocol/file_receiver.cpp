@@ -103,6 +103,7 @@ bool FileReceiver::createFile() {
   if (!created.file) return false;
   directory_ = std::move(created.directory);
   file_ = std::move(created.file);
+  fileWriter_.attach(file_.get());
   createdName_ = std::move(created.name);
   return true;
 }
@@ -129,15 +130,19 @@ bool FileReceiver::writeRecord() {
   // Only the bytes received are written, so the file ends exactly where
   // the data does.
   int error = EBADF;
-  if (target_ == Target::File) error = writeAll(file_.get(), bytes.data(), bytes.size());
+  if (target_ == Target::File) error = fileWriter_.write(bytes);
   if (target_ == Target::Printer) error = printer_.write(bytes);
   record_.resetForReceiving();
   if (error == 0) {
     progress.bytesDone += kRecordSize;
     screen_.showKbytes(progress);
     screen_.showPercent(progress);
-    return true;
   }
+  return written(error);
+}
+
+bool FileReceiver::written(int error) {
+  if (error == 0) return true;
   abandonIncomingFile();
   screen_.showLastError(error == ENOSPC || error == EDQUOT ? kDiskFull : kWriteFailed);
   return false;
@@ -161,6 +166,7 @@ bool FileReceiver::finishIncomingFile(bool discard) {
     --record_.bufCount;
   }
   if (!writeRecord()) return false;
+  if (target_ == Target::File && !written(fileWriter_.flush())) return false;
   closeTarget(false, true);
   return true;
 }
@@ -176,6 +182,10 @@ void FileReceiver::closeAfterFailure() {
 
 void FileReceiver::closeTarget(bool remove, bool formFeed) {
   if (target_ == Target::File) {
+    // A file kept as it stands gets what is buffered; a failure here has no
+    // one left to tell.
+    if (!remove) fileWriter_.flush();
+    fileWriter_.attach(-1);
     if (remove) {
       // Delete only the file this transfer created, not whatever may have
       // been put under its name since.

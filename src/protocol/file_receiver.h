@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/block_writer.h"
 #include "platform/disk.h"
 #include "platform/printer.h"
 #include "platform/serial_fd.h"
@@ -58,7 +59,8 @@ class FileReceiver {
   // file has then been abandoned and the failure reported.
   bool decodeToFile(std::span<const std::uint8_t> field);
 
-  // Writes out the buffered bytes and empties the buffer.
+  // Passes the record's bytes on (a file's go through a block buffer,
+  // written out at the end) and empties the record.
   bool writeRecord();
 
   // The end-of-file packet came: keep the file, exactly as received (with a
@@ -89,6 +91,9 @@ class FileReceiver {
   bool warningRename();
   bool createFile();
   void failCreate(std::string_view message);
+  // A write of the file or the printer failed with `error` (an errno), or
+  // did not (0): the file is abandoned and the failure shown.
+  bool written(int error);
   // Closes the target; the file is deleted when `remove`, the printer ends
   // its page when `formFeed`.
   void closeTarget(bool remove, bool formFeed);
@@ -105,6 +110,7 @@ class FileReceiver {
   Target target_ = Target::None;
   UniqueFd directory_;
   UniqueFd file_;
+  BlockWriter fileWriter_;
   std::string createdName_;
   RecordBuffer record_;
 };

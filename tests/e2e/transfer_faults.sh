@@ -48,9 +48,9 @@ result_word() {  # OUTPUT-FILE: the last result word the program printed
 }
 
 # One transfer; its verdict goes to $WORK/result.N as one line:
-# N VERDICT RATE SENDER RECEIVER SIZE FRAMES REPEATS NAKS FLIPS DROPS DUPS STALLS WEAK
+# N VERDICT RATE SENDER RECEIVER SIZE FRAMES REPEATS NAKS FLIPS DROPS DUPS STALLS WEAK SECONDS
 run_one() {
-  local n=$1 dir=$WORK/t$1
+  local n=$1 dir=$WORK/t$1 started=$SECONDS
   local seed=$((SEED * 100003 + n))
   local rate=${RATES[n % ${#RATES[@]}]} faults=${DIRECTIONS[n % ${#DIRECTIONS[@]}]}
   local stall_ms=${STALL_MS[(n / 2) % ${#STALL_MS[@]}]}
@@ -122,7 +122,7 @@ run_one() {
   local faultsum
   faultsum=$(awk -F'[ =]' '/^[ab]>[ab] in=/ { f += $7; d += $9; u += $11; s += $13 }
                            END { print f + 0, d + 0, u + 0, s + 0 }' "$dir/stats")
-  echo "$n $verdict $rate ${sent:-none} ${got:-none} $size ${frames:-0} ${repeats:-0} ${naks:-0} $faultsum $weak" \
+  echo "$n $verdict $rate ${sent:-none} ${got:-none} $size ${frames:-0} ${repeats:-0} ${naks:-0} $faultsum $weak $((SECONDS - started))" \
     > "$WORK/result.$n"
   if [ -z "$ONLY" ] && { [ "$verdict" = completed ] || [ "$verdict" = failed ]; }; then rm -rf "$dir"; fi
 }
@@ -161,7 +161,8 @@ done
 cat "$WORK"/result.* 2>/dev/null | awk -v seed="$SEED" -v rates="${RATES[*]}" '
   { tried++; v[$2]++; frames += $7; repeats += $8; naks += $9; weak += $14
     flips += $10; drops += $11; dups += $12; stalls += $13
-    rt[$3]++; if ($2 == "completed") rc[$3]++; if ($2 == "failed") rf[$3]++ }
+    rt[$3]++; if ($2 == "completed") rc[$3]++; if ($2 == "failed") rf[$3]++
+    if ($15 > longest) { longest = $15; longestAt = $1 } }
   END {
     printf "fault test (seed %s): %d transfers tried, %d completed, %d failed, %d other\n",
       seed, tried, v["completed"], v["failed"], tried - v["completed"] - v["failed"]
@@ -169,6 +170,7 @@ cat "$WORK"/result.* 2>/dev/null | awk -v seed="$SEED" -v rates="${RATES[*]}" '
       v["HANG"], v["CRASH"], v["DAMAGED"], v["LEFT-FILE"], weak
     printf "  faults injected: %d bit flips, %d drops, %d duplicates, %d stalls\n", flips, drops, dups, stalls
     printf "  frames sent by the senders: %d, repeated: %d; NAKs from the receivers: %d\n", frames, repeats, naks
+    printf "  longest transfer: %d s (transfer %d)\n", longest, longestAt
     n = split(rates, order, " ")
     for (i = 1; i <= n; i++) { r = order[i]
       if (rt[r]) printf "  fault rate %s per byte: %d tried, %d completed, %d failed\n", r, rt[r], rc[r], rf[r] }

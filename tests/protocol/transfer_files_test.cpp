@@ -434,12 +434,15 @@ TEST(FileTransfer, OtherWriteFailure) {
   rlimit small = saved;
   small.rlim_cur = 200;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  // The records are buffered: the failure shows when they are written out.
   bool stored = true;
   for (const Bytes& field : fields) stored = stored && f.receiver.decodeToFile(field);
+  const bool finished = f.receiver.finishIncomingFile(false);
   setrlimit(RLIMIT_FSIZE, &saved);
   signal(SIGXFSZ, savedHandler);
 
-  EXPECT_FALSE(stored);
+  EXPECT_TRUE(stored);
+  EXPECT_FALSE(finished);
   EXPECT_EQ(f.errorPackets, std::vector<std::string>{"?Unable to receive data"});
   EXPECT_EQ(f.row(10), "          Last error: Record length exceeds size of buffer");
   EXPECT_FALSE(fs::exists(f.driveB() / "BIG.DAT")) << "SET INCOMPLETE DISCARD deletes it";
