@@ -24,6 +24,7 @@ void Pc::shutdown(int status) {
 }
 
 WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, int fd) {
+  bool looked = false;
   for (;;) {
     // Scripted input has no descriptor: it is taken as it is asked for.
     if (keyboard.empty() && frontend.inputFd() < 0 && !keyboard.endOfInput()) {
@@ -59,11 +60,16 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, int fd) {
     int timeoutMs = -1;
     if (deadline) {
       const auto left = *deadline - Clock::now();
-      if (left <= Clock::duration::zero()) return WaitResult::Timeout;
-      // Round up so we never wake a hair early and spin.
-      timeoutMs = static_cast<int>(
-          std::chrono::ceil<std::chrono::milliseconds>(left).count());
+      if (left <= Clock::duration::zero()) {
+        // A deadline already past still looks once.
+        if (looked) return WaitResult::Timeout;
+        timeoutMs = 0;
+      } else {
+        // Round up so we never wake a hair early and spin.
+        timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+      }
     }
+    looked = true;
     const int n = poll(fds, count, timeoutMs);
     if (n < 0) {
       if (errno == EINTR) continue;

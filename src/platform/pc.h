@@ -38,8 +38,9 @@ class Pc {
 
   // Waits until a key is queued, `fd` (if not -1) is readable, or the
   // deadline passes (none: no limit). Shows the screen before it blocks.
-  // Never spins: it sleeps in poll. The end of input is reported once when
-  // it is found, and then whenever nothing else could end the wait.
+  // Never spins: it sleeps in poll. A deadline already past looks once
+  // without waiting. The end of input is reported once when it is found,
+  // and then whenever nothing else could end the wait.
   WaitResult waitFor(std::optional<Clock::time_point> deadline, int fd = -1);
 
   // The next key, waiting for it; nothing when input has ended or SIGINT came.

@@ -191,9 +191,9 @@ bool PacketLayer::lookAtKeyboard() {
   if (now < nextLook_) return state_.state != 'A';
   nextLook_ = now + kLookInterval;
   const std::uint8_t before = transfer_.interruptRequest;
-  // A wait of a millisecond: the screen is drawn, and keys and signals are
+  // A look without waiting: the screen is drawn, and keys and signals are
   // taken in.
-  if (pc_.waitFor(now + std::chrono::milliseconds(1)) == WaitResult::Interrupt) return abortOnSignal();
+  if (pc_.waitFor(now) == WaitResult::Interrupt) return abortOnSignal();
   takeWaitingKeys();
   if (transfer_.interruptRequest == before) return state_.state != 'A';
   switch (transfer_.interruptRequest) {

@@ -51,6 +51,9 @@ class SendMachine {
   void sendNew();
   // A packet of the window again, within its attempts.
   void resend(std::uint16_t seq);
+  // The answer to `answered`, the only copy's, shows copies sent before
+  // earlier answers lost.
+  void resendOvertaken(std::uint16_t answered);
   void transmit(std::uint16_t seq);
   // True once the oldest packet has gone unanswered for the time-out.
   bool oldestTimedOut();
@@ -317,10 +320,12 @@ void SendMachine::windowAnswer(std::uint8_t type) {
       // after "X": stopping the batch outranks stopping the file.
       if (state_.pktDataLen == 1 && (p_.packetData[0] == 'Z' || (p_.packetData[0] == 'X' && !transfer_.interruptRequest)))
         transfer_.interruptRequest = p_.packetData[0];
-      if (!window_->holds(state_.pktSeq)) return;
-      const std::size_t x = xOf(window_->field(state_.pktSeq));
-      const std::uint8_t attempts = window_->attempts(state_.pktSeq);
-      if (!window_->acknowledge(state_.pktSeq)) return;
+      const std::uint16_t seq = state_.pktSeq;
+      if (!window_->holds(seq) || window_->acknowledged(seq)) return;
+      const std::size_t x = xOf(window_->field(seq));
+      const std::uint8_t attempts = window_->attempts(seq);
+      if (attempts == 1) resendOvertaken(seq);
+      window_->acknowledge(seq);
       ++state_.packetCount;
       longLength_.answered(x, attempts);
       return;
@@ -376,6 +381,18 @@ void SendMachine::resend(std::uint16_t seq) {
   transmit(seq);
 }
 
+// The line keeps its order and the other side answers each packet as it
+// comes, NAKing the gaps a packet shows just after its answer. So once a
+// further answer has come, a packet whose last copy went before a packet
+// answered earlier, and is still unanswered, lost that copy or its answer
+// (and its NAK): it goes again now instead of after a time-out (with the
+// window full, a time-out held the line silent).
+void SendMachine::resendOvertaken(std::uint16_t answered) {
+  const std::uint32_t shown = window_->noteAnswered(answered);
+  for (std::uint16_t seq = window_->oldest(); seq != window_->next() && state_.state == 'D'; seq = nextSeq(seq))
+    if (seq != answered && !window_->acknowledged(seq) && window_->lastSent(seq) < shown) resend(seq);
+}
+
 bool SendMachine::oldestTimedOut() {
   const Clock::time_point now = Clock::now();
   if (window_->oldest() != oldestSeen_) {
@@ -392,6 +409,7 @@ void SendMachine::transmit(std::uint16_t seq) {
     oldestSeen_ = seq;
     oldestSince_ = Clock::now();
   }
+  window_->noteSent(seq);
   const EncodedField& field = window_->field(seq);
   std::copy_n(field.bytes.begin(), field.length, p_.packetData.begin());
   state_.pktDataLen = field.length;

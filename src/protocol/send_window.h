@@ -6,6 +6,7 @@
 // The window runs from the oldest packet not acknowledged; a packet
 // acknowledged out of order stays in it until those before it are.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,19 @@ class SendWindow {
   const EncodedField& field(std::uint16_t seq) const { return slot(seq).field; }
   std::uint8_t attempts(std::uint16_t seq) const { return slot(seq).attempts; }
   void countAttempt(std::uint16_t seq) { ++slot(seq).attempts; }
+  bool acknowledged(std::uint16_t seq) const { return slot(seq).acknowledged; }
+  // A copy of the packet goes to the line now; copies are numbered in the
+  // order they go.
+  void noteSent(std::uint16_t seq) { slot(seq).lastSent = ++sent_; }
+  // The number of the packet's last copy.
+  std::uint32_t lastSent(std::uint16_t seq) const { return slot(seq).lastSent; }
+  // An answer to the packet's only copy came: the latest copy answered so
+  // far before it, 0 for none.
+  std::uint32_t noteAnswered(std::uint16_t seq) {
+    const std::uint32_t before = answeredUpTo_;
+    answeredUpTo_ = std::max(answeredUpTo_, slot(seq).lastSent);
+    return before;
+  }
 
   // An ACK; false when `seq` is not in the window or was acknowledged
   // before. The window slides past the packets acknowledged at its start.
@@ -52,6 +66,7 @@ class SendWindow {
     EncodedField field;
     bool acknowledged = false;
     std::uint8_t attempts = 0;
+    std::uint32_t lastSent = 0;
   };
 
   Slot& slot(std::uint16_t seq);
@@ -63,6 +78,8 @@ class SendWindow {
   std::uint16_t base_;
   std::uint16_t next_;
   std::uint32_t acknowledged_ = 0;
+  std::uint32_t sent_ = 0;
+  std::uint32_t answeredUpTo_ = 0;
 };
 
 }  // namespace varlin

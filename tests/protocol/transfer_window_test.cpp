@@ -89,7 +89,8 @@ TEST(TransferWindow, ReceiverKeepsOutOfOrderPacketsAndAsksForEachGapOnce) {
   EXPECT_EQ(readFile(program.session.dir.path() / "DATA.TXT"), "aaabbbcccddd");
 }
 
-// A window of 4: an ACK lost in the middle of it, a NAK for a packet
+// A window of 4: an ACK lost in the middle of it (the packet goes again
+// once answers to packets sent after it show it), a NAK for a packet
 // acknowledged out of order and for one acknowledged long ago, and a late
 // ACK read past at the end of the file.
 TEST(TransferWindow, SenderResendsWhatIsAskedAndOnlyThat) {
@@ -126,8 +127,8 @@ TEST(TransferWindow, SenderResendsWhatIsAskedAndOnlyThat) {
   const Step steps[] = {
       {"the window filled", 0, 0, {2, 3, 4, 5}},
       {"one new packet per answer", 'Y', 2, {6}},
-      {"3's ACK lost: 4 acknowledged, no room", 'Y', 4, {}},
-      {"5 acknowledged, no room", 'Y', 5, {}},
+      {"3's ACK lost: 4 acknowledged, no room; 3 is left to a NAK", 'Y', 4, {}},
+      {"5 acknowledged: 3, sent two before it, goes again", 'Y', 5, {3}},
       {"a NAK for 4, acknowledged but in the window", 'N', 4, {4}},
       {"a time-out: the oldest not acknowledged", 0, 0, {3}},
       {"3 acknowledged: the window slides past 5", 'Y', 3, {7}},
