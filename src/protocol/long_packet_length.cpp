@@ -19,7 +19,7 @@ void LongPacketLength::answered(std::size_t packetX, std::uint8_t attempts) {
   }
   // Packets made before the last doubling say nothing of the new length.
   if (2 * packetX <= x_) return;
-  if (++cleanRun_ < (lost_ ? kCleanRunAfterLoss : 1)) return;
+  if (++cleanRun_ < (lost_ ? kCleanRunAfterLoss : kCleanRun)) return;
   cleanRun_ = 0;
   x_ = std::min(2 * x_, agreed_);
 }

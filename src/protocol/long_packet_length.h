@@ -4,10 +4,12 @@
 // its ACK lost), so a first packet of 9,000 characters on a line too noisy
 // for it fails the file. Each file starts at the normal length instead and
 // the length grows while the line shows it carries it:
-// - an answer on the first attempt to a packet of more than half the length
-//   now made doubles it, up to what was agreed;
+// - a run of kCleanRun answers in a row, each on the first attempt to a
+//   packet of more than half the length now made, doubles it, up to what
+//   was agreed (a doubled packet passes the line whole as often as two of
+//   the last length in a row do, so one clean answer is too little proof);
 // - after a failed attempt in the file, doubling waits for a run of
-//   kCleanRunAfterLoss such answers in a row;
+//   kCleanRunAfterLoss such answers;
 // - every second failed attempt of one long packet halves the length, never
 //   below the normal length.
 
@@ -18,6 +20,7 @@ namespace varlin {
 
 class LongPacketLength {
  public:
+  static constexpr int kCleanRun = 3;
   static constexpr int kCleanRunAfterLoss = 32;
 
   // A new file: packets of `normalX` (data and check), growing up to `agreedX`.

@@ -14,51 +14,65 @@ struct Event {
   std::size_t packetX;
   std::uint8_t attempts;
 };
+using Events = std::vector<Event>;
 
-struct Case {
-  const char* name;
-  std::vector<Event> events;
-  std::size_t x;
-};
+Events operator+(Events a, const Events& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+Events answered(std::size_t x, std::uint8_t attempts = 1) { return {{Event::Answered, x, attempts}}; }
+Events failed(std::size_t x, std::uint8_t failures) { return {{Event::Failed, x, failures}}; }
+// A run of clean answers long enough to double the length.
+Events cleanRun(std::size_t x) {
+  Events run;
+  for (int i = 0; i < LongPacketLength::kCleanRun; ++i) run = run + answered(x);
+  return run;
+}
+
+LongPacketLength after(const Events& events) {
+  LongPacketLength length;
+  length.startFile(9024, 94);
+  for (const Event& e : events) {
+    if (e.kind == Event::Answered)
+      length.answered(e.packetX, e.attempts);
+    else
+      length.failedAttempt(e.packetX, e.attempts);
+  }
+  return length;
+}
 
 TEST(LongPacketLength, GrowsOnCleanAnswersAndShrinksOnLosses) {
-  using E = Event;
+  struct Case {
+    const char* name;
+    Events events;
+    std::size_t x;
+  };
+  const Events to376 = cleanRun(94) + cleanRun(188);
   const Case cases[] = {
       {"a file starts at the normal length", {}, 94},
-      {"each clean answer at the length doubles it", {{E::Answered, 94, 1}, {E::Answered, 188, 1}, {E::Answered, 376, 1}}, 752},
+      {"one clean answer short of a run", cleanRun(94) + cleanRun(188) + answered(376) + answered(376), 376},
+      {"each run of clean answers at the length doubles it", to376 + cleanRun(376), 752},
       {"up to what was agreed",
-       {{E::Answered, 94, 1}, {E::Answered, 188, 1}, {E::Answered, 376, 1}, {E::Answered, 752, 1},
-        {E::Answered, 1504, 1}, {E::Answered, 3008, 1}, {E::Answered, 6016, 1}, {E::Answered, 9024, 1}},
-       9024},
-      {"packets made before a doubling do not double it again", {{E::Answered, 94, 1}, {E::Answered, 94, 1}}, 188},
-      {"an answer after a retry does not grow it", {{E::Failed, 94, 1}, {E::Answered, 94, 2}}, 94},
-      {"one failure: the next clean answer does not double", {{E::Failed, 94, 1}, {E::Answered, 94, 2}, {E::Answered, 94, 1}}, 94},
-      {"the second failure of a long packet halves", {{E::Answered, 94, 1}, {E::Answered, 188, 1}, {E::Failed, 376, 1}, {E::Failed, 376, 2}}, 188},
-      {"the first failure only stops growth", {{E::Answered, 94, 1}, {E::Answered, 188, 1}, {E::Failed, 376, 1}}, 376},
-      {"never below the normal length", {{E::Answered, 94, 1}, {E::Failed, 188, 2}, {E::Failed, 188, 4}}, 94},
-      {"a normal packet's failures do not halve", {{E::Answered, 94, 1}, {E::Failed, 94, 2}}, 188},
+       to376 + cleanRun(376) + cleanRun(752) + cleanRun(1504) + cleanRun(3008) + cleanRun(6016) + cleanRun(9024), 9024},
+      {"packets made before a doubling do not count", cleanRun(94) + cleanRun(94), 188},
+      {"an answer after a retry breaks the run", answered(94) + answered(94) + answered(94, 2) + answered(94), 94},
+      {"after a failure a run of three does not double", failed(94, 1) + answered(94, 2) + cleanRun(94), 94},
+      {"the second failure of a long packet halves", to376 + failed(376, 1) + failed(376, 2), 188},
+      {"the first failure only stops growth", to376 + failed(376, 1), 376},
+      {"never below the normal length", cleanRun(94) + failed(188, 2) + failed(188, 4), 94},
+      {"a normal packet's failures do not halve", cleanRun(94) + failed(94, 2), 188},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    LongPacketLength length;
-    length.startFile(9024, 94);
-    for (const Event& e : c.events) {
-      if (e.kind == Event::Answered)
-        length.answered(e.packetX, e.attempts);
-      else
-        length.failedAttempt(e.packetX, e.attempts);
-    }
-    EXPECT_EQ(length.x(), c.x);
+    EXPECT_EQ(after(c.events).x(), c.x);
   }
 }
 
-// After a loss the length doubles again only after a run of clean answers,
-// and a failure within the run starts it afresh; a new file starts over.
+// After a loss the length doubles again only after a longer run of clean
+// answers, and a failure within the run starts it afresh; a new file starts
+// over.
 TEST(LongPacketLength, AfterALossARunOfCleanAnswersDoublesAgain) {
-  LongPacketLength length;
-  length.startFile(9024, 94);
-  length.answered(94, 1);
-  length.failedAttempt(188, 2);
+  LongPacketLength length = after(cleanRun(94) + failed(188, 2));
   ASSERT_EQ(length.x(), 94u);
   for (int i = 1; i < LongPacketLength::kCleanRunAfterLoss; ++i) length.answered(94, 1);
   length.failedAttempt(94, 1);
@@ -69,7 +83,7 @@ TEST(LongPacketLength, AfterALossARunOfCleanAnswersDoublesAgain) {
 
   length.startFile(9024, 94);
   EXPECT_EQ(length.x(), 94u);
-  length.answered(94, 1);
+  for (const Event& e : cleanRun(94)) length.answered(e.packetX, e.attempts);
   EXPECT_EQ(length.x(), 188u);
 }
 
