@@ -39,7 +39,7 @@ void checkInForce(const LinkParams& link, const PacketState& state) {
   FUZZ_CHECK(state.repeatPrefix == 0 || state.repeatPrefix == '~');
   if (state.repeatPrefix != 0)
     FUZZ_CHECK(link.recvQuote != '~' && link.sendQuote != '~' && link.eightBitQuote != '~');
-  FUZZ_CHECK(state.maxDataLen >= 8 && state.maxDataLen <= EncodedField::kMaxRoom);
+  FUZZ_CHECK(state.maxDataLen >= 8 && state.maxDataLen <= kMaxLenField);
 }
 
 }  // namespace
