@@ -39,8 +39,11 @@ int Program::commandLoop() {
 void Program::exitSequence() {
   takeStack.clear();
   // Also the way out on SIGTERM and SIGHUP: the log's tail and its Ctrl-Z
-  // reach the file.
+  // reach the file, and a file being received ends as after a failure (what
+  // its block buffer holds is written, or the file deleted under SET
+  // INCOMPLETE DISCARD).
   sessionLog.close();
+  receiver.closeAfterFailure();
   port.release();
   pc.disk.setCurrentDrive(system.startupDrive);
 }

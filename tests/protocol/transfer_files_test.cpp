@@ -256,6 +256,27 @@ TEST(FileTransfer, IncompleteFilesDiscardedOrKept) {
   }
 }
 
+// SIGTERM or SIGHUP during a transfer leaves through exitSequence: the
+// file being received keeps the records that came (they wait in a block
+// buffer), or goes under DISCARD.
+TEST(FileTransfer, TheWayOutOnASignalEndsTheFileBeingReceived) {
+  const std::string letters(300, 'q');
+  for (const bool discard : {true, false}) {
+    SCOPED_TRACE(discard ? "discard" : "keep");
+    testing::Session s;
+    s.program.flags.discardIncomplete = discard;
+    ASSERT_TRUE(s.program.receiver.openIncomingFile(bytesOf("cut.dat")));
+    s.program.receiver.resetFileBuffer();
+    ASSERT_TRUE(s.program.receiver.decodeToFile(bytesOf(letters)));
+    s.program.exitSequence();
+    EXPECT_FALSE(s.program.receiver.fileOpen());
+    EXPECT_EQ(fs::exists(s.dir.path() / "CUT.DAT"), !discard);
+    if (!discard) {
+      EXPECT_EQ(fs::file_size(s.dir.path() / "CUT.DAT"), 256u);
+    }
+  }
+}
+
 TEST(FileTransfer, WarningRenamesOnANameClash) {
   Files f;
   writeFile(f.driveB() / "FOO.TXT", bytes("first"));
