@@ -1,7 +1,6 @@
 #include "platform/pc.h"
 
 #include <poll.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -23,7 +22,7 @@ void Pc::shutdown(int status) {
   std::_Exit(status);
 }
 
-WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, int fd) {
+WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource source) {
   bool looked = false;
   for (;;) {
     // Scripted input has no descriptor: it is taken as it is asked for.
@@ -36,23 +35,14 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, int fd) {
     if (!keyboard.empty()) return WaitResult::Key;
     frontend.present(video);
 
-    pollfd fds[3];
-    int count = 0;
-    int inputIndex = -1, fdIndex = -1, signalIndex = -1;
+    enum { kInput, kSource, kSignals };
+    WaitSet::Sources sources{};
     const int inputFd = frontend.inputFd();
-    if (inputFd >= 0 && !keyboard.endOfInput() && keyboard.room() > 0) {
-      inputIndex = count;
-      fds[count++] = {inputFd, POLLIN, 0};
-    }
-    if (fd >= 0) {
-      fdIndex = count;
-      fds[count++] = {fd, POLLIN, 0};
-    }
-    if (watchSignals_ && signals::wakeFd() >= 0) {
-      signalIndex = count;
-      fds[count++] = {signals::wakeFd(), POLLIN, 0};
-    }
-    if (inputIndex < 0 && fdIndex < 0 && !deadline) {
+    // The terminal and the signal pipe are the same files for the whole run.
+    if (inputFd >= 0 && !keyboard.endOfInput() && keyboard.room() > 0) sources[kInput] = {inputFd, 0};
+    sources[kSource] = source;
+    if (watchSignals_ && signals::wakeFd() >= 0) sources[kSignals] = {signals::wakeFd(), 0};
+    if (sources[kInput].fd < 0 && source.fd < 0 && !deadline) {
       // Nothing can ever wake us: input has ended.
       if (keyboard.endOfInput() || inputFd < 0) return WaitResult::EndOfInput;
     }
@@ -70,16 +60,16 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, int fd) {
       }
     }
     looked = true;
-    const int n = poll(fds, count, timeoutMs);
-    if (n < 0) {
+    const int ready = (source.fd >= 0 ? sourceWaits_ : plainWaits_).wait(sources, timeoutMs);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return WaitResult::EndOfInput;
     }
-    if (n == 0) {
+    if (ready == 0) {
       if (deadline && Clock::now() >= *deadline) return WaitResult::Timeout;
       continue;
     }
-    if (signalIndex >= 0 && fds[signalIndex].revents) {
+    if (ready & (1 << kSignals)) {
       switch (signals::take()) {
         case signals::Pending::Terminate:
           shutdown(128 + signals::terminatingSignal());
@@ -93,12 +83,12 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, int fd) {
           break;
       }
     }
-    if (inputIndex >= 0 && fds[inputIndex].revents) {
+    if (ready & (1 << kInput)) {
       frontend.pumpInput(keyboard);
       if (!keyboard.empty()) return WaitResult::Key;
       if (keyboard.endOfInput()) return WaitResult::EndOfInput;
     }
-    if (fdIndex >= 0 && fds[fdIndex].revents) return WaitResult::Ready;
+    if (ready & (1 << kSource)) return WaitResult::Ready;
   }
 }
 

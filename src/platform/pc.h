@@ -11,6 +11,7 @@
 #include "platform/frontend.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "platform/wait_set.h"
 
 namespace varlin {
 
@@ -36,12 +37,12 @@ class Pc {
   Disk disk;
   Frontend& frontend;
 
-  // Waits until a key is queued, `fd` (if not -1) is readable, or the
-  // deadline passes (none: no limit). Shows the screen before it blocks.
-  // Never spins: it sleeps in poll. A deadline already past looks once
-  // without waiting. The end of input is reported once when it is found,
-  // and then whenever nothing else could end the wait.
-  WaitResult waitFor(std::optional<Clock::time_point> deadline, int fd = -1);
+  // Waits until a key is queued, `source` (if its fd is not -1) is
+  // readable, or the deadline passes (none: no limit). Shows the screen
+  // before it blocks. Never spins: it sleeps in the kernel. A deadline
+  // already past looks once without waiting. The end of input is reported
+  // once when it is found, and then whenever nothing else could end the wait.
+  WaitResult waitFor(std::optional<Clock::time_point> deadline, WaitSource source = {});
 
   // The next key, waiting for it; nothing when input has ended or SIGINT came.
   std::optional<KeyEvent> readKey(WaitResult* why = nullptr);
@@ -63,6 +64,10 @@ class Pc {
  private:
   bool watchSignals_;
   std::function<void()> shutdownHook_;
+  // Waits with a source and waits without keep a set each, so that a look
+  // at the keyboard alone does not take the line out of the other.
+  WaitSet sourceWaits_;
+  WaitSet plainWaits_;
 };
 
 }  // namespace varlin

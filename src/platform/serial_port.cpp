@@ -117,6 +117,7 @@ bool SerialPort::startLine(int index, Use use) {
     return false;
   }
   port.line = std::move(line);
+  port.generation = newWaitGeneration();
   port.control = std::move(control);
   port.stopping = false;
   port.lost = false;
@@ -507,9 +508,12 @@ void SerialPort::wakeOnEveryCharacter() {
   if (claimed_ && ports_[delivering_].line) ports_[delivering_].line->setReadMinimum(1);
 }
 
-int SerialPort::inputFd() const {
-  if (claimed_ && ports_[delivering_].line) return ports_[delivering_].line->fd();
-  return wakeFd();
+int SerialPort::inputFd() const { return inputSource().fd; }
+
+WaitSource SerialPort::inputSource() const {
+  if (claimed_ && ports_[delivering_].line)
+    return {ports_[delivering_].line->fd(), ports_[delivering_].generation};
+  return wakeSource();
 }
 
 void SerialPort::pullLine() {

@@ -47,6 +47,7 @@
 #include "platform/receive_ring.h"
 #include "platform/serial_fd.h"
 #include "platform/serial_line.h"
+#include "platform/wait_set.h"
 
 namespace varlin {
 
@@ -114,6 +115,7 @@ class SerialPort {
   // Readable while bytes wait in the ring or the open line has been lost
   // and that has not yet been reported by receiveByte.
   int wakeFd() const { return wake_.get(); }
+  WaitSource wakeSource() const { return {wake_.get(), wakeGeneration_}; }
 
   // Takes reading of the open port's line over from the reader thread, once
   // the reader has stood aside (it may be finishing a delivery). Nothing
@@ -122,6 +124,7 @@ class SerialPort {
   bool lineClaimed() const { return claimed_; }
   // What to wait on for input: the line while claimed, else wakeFd().
   int inputFd() const;
+  WaitSource inputSource() const;
   // While claimed: moves what the line holds now, as much as the ring has
   // room for, into the ring under the handler's rules; a line found gone is
   // marked lost. Otherwise nothing: the reader thread delivers.
@@ -154,6 +157,7 @@ class SerialPort {
     std::unique_ptr<SerialLine> line;
     std::thread reader;
     UniqueFd control;             // wakes the reader to look at the state again
+    std::uint64_t generation = 0;  // of line's descriptor, new for each line
     bool stopping = false;        // under mutex_
     std::atomic<bool> lost{false};
     std::string lossReason;       // under mutex_
@@ -202,6 +206,7 @@ class SerialPort {
 
   ReceiveRing ring_;
   UniqueFd wake_;
+  std::uint64_t wakeGeneration_ = newWaitGeneration();
   // Holds the reader off the ring and the delivery state.
   mutable std::mutex mutex_;
   std::condition_variable resumed_;  // the host's XON came, or the line went

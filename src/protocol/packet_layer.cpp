@@ -87,7 +87,7 @@ bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::s
     const Clock::time_point bound = Clock::now() + *held;
     if (!until || bound < *until) until = bound;
   }
-  const WaitResult why = pc_.waitFor(until, port_.inputFd());
+  const WaitResult why = pc_.waitFor(until, port_.inputSource());
   if (why == WaitResult::Ready) port_.pullLine();
   if (why == WaitResult::Timeout && held) {
     // What did come is taken, and counts as characters before the time-out.

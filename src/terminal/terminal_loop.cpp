@@ -65,7 +65,7 @@ TerminalLoop::Exit TerminalLoop::loop() {
     // once the terminal has cleared line 25.
     if (port.lineLost() && port.waiting() == 0) return Exit::LineLost;
     if (pc.keyboard.endOfInput()) return Exit::EndOfInput;
-    if (pc.waitFor(std::nullopt, port.wakeFd()) == WaitResult::Interrupt) program_.onCtrlC();
+    if (pc.waitFor(std::nullopt, port.wakeSource()) == WaitResult::Interrupt) program_.onCtrlC();
   }
 }
 

@@ -1,7 +1,10 @@
 #include "platform/pc.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include "platform/frontend.h"
 #include "platform/serial_fd.h"
@@ -18,6 +21,9 @@ class PipeFrontend : public Frontend {
     read_ = UniqueFd(fds[0]);
     write_ = UniqueFd(fds[1]);
   }
+  // Keys from a file instead: a descriptor the kernel will not keep in a
+  // wait set, always readable.
+  explicit PipeFrontend(UniqueFd file) : read_(std::move(file)) {}
   bool fullScreen() const override { return false; }
   int inputFd() const override { return read_.get(); }
   void pumpInput(Keyboard& keyboard) override {
@@ -42,13 +48,74 @@ TEST(PcWait, DeadlinePastLooksOnce) {
   UniqueFd lineRead(line[0]);
   UniqueFd lineWrite(line[1]);
   const Clock::time_point past = Clock::now() - std::chrono::seconds(1);
+  const WaitSource source{lineRead.get(), newWaitGeneration()};
 
-  EXPECT_EQ(pc.waitFor(past, lineRead.get()), WaitResult::Timeout);
+  EXPECT_EQ(pc.waitFor(past, source), WaitResult::Timeout);
   frontend.type('x');
-  EXPECT_EQ(pc.waitFor(past, lineRead.get()), WaitResult::Key);
+  EXPECT_EQ(pc.waitFor(past, source), WaitResult::Key);
   ASSERT_TRUE(pc.keyboard.pop());
   ASSERT_EQ(::write(lineWrite.get(), "a", 1), 1);
-  EXPECT_EQ(pc.waitFor(past, lineRead.get()), WaitResult::Ready);
+  EXPECT_EQ(pc.waitFor(past, source), WaitResult::Ready);
+}
+
+struct Pipe {
+  Pipe() {
+    int fds[2];
+    EXPECT_EQ(pipe(fds), 0);
+    read = UniqueFd(fds[0]);
+    write = UniqueFd(fds[1]);
+  }
+  UniqueFd read, write;
+};
+
+// Waits keep their descriptors registered between calls. A descriptor
+// closed and another opened under the same number, told by a new
+// generation, is the one heard; one the wait stopped watching wakes nobody.
+TEST(PcWait, KeptDescriptorsFollowTheirFiles) {
+  PipeFrontend frontend;
+  Pc pc(frontend, Disk(std::filesystem::temp_directory_path()), false);
+  const auto soon = [] { return Clock::now() + std::chrono::milliseconds(50); };
+  auto first = std::make_unique<Pipe>();
+  const int number = first->read.get();
+  EXPECT_EQ(pc.waitFor(soon(), {number, newWaitGeneration()}), WaitResult::Timeout);
+
+  first.reset();
+  auto second = std::make_unique<Pipe>();
+  ASSERT_EQ(second->read.get(), number) << "the number is used again";
+  const WaitSource again{number, newWaitGeneration()};
+  ASSERT_EQ(::write(second->write.get(), "a", 1), 1);
+  EXPECT_EQ(pc.waitFor(soon(), again), WaitResult::Ready);
+
+  // A wait without it, then with it again.
+  EXPECT_EQ(pc.waitFor(soon()), WaitResult::Timeout);
+  EXPECT_EQ(pc.waitFor(soon(), again), WaitResult::Ready);
+  char byte;
+  ASSERT_EQ(::read(number, &byte, 1), 1);
+  EXPECT_EQ(pc.waitFor(soon(), again), WaitResult::Timeout);
+
+  // Another descriptor in its place.
+  Pipe third;
+  ASSERT_EQ(::write(third.write.get(), "b", 1), 1);
+  EXPECT_EQ(pc.waitFor(soon(), {third.read.get(), newWaitGeneration()}), WaitResult::Ready);
+  EXPECT_EQ(pc.waitFor(soon(), again), WaitResult::Timeout);
+}
+
+// Keys from a regular file, which the kernel will not keep in a wait set,
+// are read as poll reads them: at once.
+TEST(PcWait, KeysFromAFileAreRead) {
+  char path[] = "/tmp/varlin-keys-XXXXXX";
+  UniqueFd file(mkstemp(path));
+  ASSERT_TRUE(file);
+  std::remove(path);
+  ASSERT_EQ(::write(file.get(), "k", 1), 1);
+  ASSERT_EQ(lseek(file.get(), 0, SEEK_SET), 0);
+  PipeFrontend frontend(std::move(file));
+  Pc pc(frontend, Disk(std::filesystem::temp_directory_path()), false);
+  Pipe line;
+  EXPECT_EQ(pc.waitFor(std::nullopt, {line.read.get(), newWaitGeneration()}), WaitResult::Key);
+  const auto key = pc.keyboard.pop();
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->charCode, 'k');
 }
 
 }  // namespace
