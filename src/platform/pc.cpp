@@ -22,29 +22,31 @@ void Pc::shutdown(int status) {
   std::_Exit(status);
 }
 
-WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource source) {
+WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource source, Keys keys) {
+  const bool hearKeys = keys == Keys::Heard;
   bool looked = false;
   for (;;) {
     // Scripted input has no descriptor: it is taken as it is asked for.
-    if (keyboard.empty() && frontend.inputFd() < 0 && !keyboard.endOfInput()) {
+    if (hearKeys && keyboard.empty() && frontend.inputFd() < 0 && !keyboard.endOfInput()) {
       frontend.pumpInput(keyboard);
       // The end of input is told once, when it is found, even to a caller
       // that also waits for a descriptor.
       if (keyboard.endOfInput()) return WaitResult::EndOfInput;
     }
-    if (!keyboard.empty()) return WaitResult::Key;
+    if (hearKeys && !keyboard.empty()) return WaitResult::Key;
     frontend.present(video);
 
     enum { kInput, kSource, kSignals };
     WaitSet::Sources sources{};
     const int inputFd = frontend.inputFd();
     // The terminal and the signal pipe are the same files for the whole run.
-    if (inputFd >= 0 && !keyboard.endOfInput() && keyboard.room() > 0) sources[kInput] = {inputFd, 0};
+    if (hearKeys && inputFd >= 0 && !keyboard.endOfInput() && keyboard.room() > 0)
+      sources[kInput] = {inputFd, 0};
     sources[kSource] = source;
     if (watchSignals_ && signals::wakeFd() >= 0) sources[kSignals] = {signals::wakeFd(), 0};
     if (sources[kInput].fd < 0 && source.fd < 0 && !deadline) {
       // Nothing can ever wake us: input has ended.
-      if (keyboard.endOfInput() || inputFd < 0) return WaitResult::EndOfInput;
+      if (!hearKeys || keyboard.endOfInput() || inputFd < 0) return WaitResult::EndOfInput;
     }
 
     int timeoutMs = -1;

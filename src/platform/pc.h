@@ -17,6 +17,10 @@ namespace varlin {
 
 using Clock = std::chrono::steady_clock;
 
+// Whether keys end a wait. Left: they stay where they are, in the keyboard
+// or unread on the input, for whoever reads keys next.
+enum class Keys { Heard, Left };
+
 enum class WaitResult {
   Key,         // a key is queued
   Ready,       // the extra descriptor is readable
@@ -42,7 +46,8 @@ class Pc {
   // before it blocks. Never spins: it sleeps in the kernel. A deadline
   // already past looks once without waiting. The end of input is reported
   // once when it is found, and then whenever nothing else could end the wait.
-  WaitResult waitFor(std::optional<Clock::time_point> deadline, WaitSource source = {});
+  WaitResult waitFor(std::optional<Clock::time_point> deadline, WaitSource source = {},
+                     Keys keys = Keys::Heard);
 
   // The next key, waiting for it; nothing when input has ended or SIGINT came.
   std::optional<KeyEvent> readKey(WaitResult* why = nullptr);

@@ -61,7 +61,7 @@ bool PacketLayer::readCharTimed(std::uint8_t& c) {
       c = receivedChar(*byte, port_.current());
       return true;
     }
-    if (!waitForLine(deadline, expected)) return false;
+    if (!waitForLine(deadline, expected, false)) return false;
   }
 }
 
@@ -70,8 +70,11 @@ bool PacketLayer::readCharTimed(std::uint8_t& c) {
 // starts the bound again when characters come. With `expected` characters
 // still to come for the packet, the line is asked to wake us only once they
 // are all there; if they do not all come soon, `expected` becomes 0 and
-// every character wakes us again.
-bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::size_t& expected) {
+// every character wakes us again. With `maySleep` and the line's pace
+// known, most of those characters are slept through instead.
+bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::size_t& expected,
+                              bool maySleep) {
+  lastWait_ = LineWait::Other;
   if (port_.lineLost()) {
     // Nothing more will come: the machine stops instead of retrying.
     state_.state = 'A';
@@ -81,14 +84,20 @@ bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::s
   if (takeWaitingKeys()) return false;
   if (!deadline && packetTimeoutInForce(flags_, link_))
     deadline = Clock::now() + std::chrono::seconds(link_.sendTimeout);
+  if (maySleep && expected > 0) {
+    if (const auto sleep = pace_.sleepFor(expected)) return sleepThroughLine(deadline, *sleep);
+  }
   std::optional<Clock::time_point> until = deadline;
   const auto held = port_.expectCharacters(expected);
   if (held) {
     const Clock::time_point bound = Clock::now() + *held;
     if (!until || bound < *until) until = bound;
   }
-  const WaitResult why = pc_.waitFor(until, port_.inputSource());
-  if (why == WaitResult::Ready) port_.pullLine();
+  const WaitResult why = pc_.waitFor(until, port_.inputSource(), keysInWaits());
+  if (why == WaitResult::Ready) {
+    port_.pullLine();
+    if (held) lastWait_ = LineWait::HeldOnLine;
+  }
   if (why == WaitResult::Timeout && held) {
     // What did come is taken, and counts as characters before the time-out.
     expected = 0;
@@ -100,10 +109,39 @@ bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::s
   return true;
 }
 
+// The rest of a packet is on its way at a known pace: the wait hears the
+// keyboard and signals only, so the line's batches wake nobody, and then
+// takes what the line holds. The caller's time-out is looked at by the
+// wait that follows.
+bool PacketLayer::sleepThroughLine(const std::optional<Clock::time_point>& deadline,
+                                   Clock::duration sleep) {
+  Clock::time_point until = Clock::now() + sleep;
+  if (deadline && *deadline < until) until = *deadline;
+  const WaitResult why = pc_.waitFor(until, {}, keysInWaits());
+  if (why == WaitResult::Interrupt) return abortOnSignal();
+  if (why == WaitResult::Timeout) lastWait_ = LineWait::Slept;
+  port_.pullLine();
+  return true;
+}
+
+// The packet is whole: what its last wait showed of the line's pace.
+void PacketLayer::learnPace(std::optional<Clock::time_point> restSince, std::size_t restCount) {
+  if (!restSince) return;
+  if (lastWait_ == LineWait::HeldOnLine) pace_.observed(restCount, Clock::now() - *restSince);
+  if (lastWait_ == LineWait::Slept) pace_.overslept();
+}
+
 bool PacketLayer::readPacketLine() {
   // A transfer spends its time waiting for packets: it reads the line
   // itself, so a packet wakes it once (see SerialPort).
   port_.claimLine();
+  // What was learnt of one line's pace says nothing of another's.
+  const std::uint64_t line = port_.inputSource().generation;
+  if (line != paceLine_ || port_.current().baudIndex != paceBaud_) {
+    pace_.reset();
+    paceLine_ = line;
+    paceBaud_ = port_.current().baudIndex;
+  }
   const std::uint8_t before = transfer_.interruptRequest;
   collector_.start(link_.recvSoh, link_.recvEol, packetLineLimit(link_));
   // Characters go from the ring to the collector a run at a time.
@@ -111,19 +149,31 @@ bool PacketLayer::readPacketLine() {
   bool ok = true;
   std::optional<Clock::time_point> deadline;
   bool holdWakeUps = true;  // until a held wake-up has once run out
+  bool maySleep = true;     // one sleep for the rest, or one for each chunk of it
+  // When the wait for the rest of the packet began, and for how many.
+  std::optional<Clock::time_point> restSince;
+  std::size_t restCount = 0;
   for (;;) {
     const std::span<const std::uint8_t> waiting = port_.receivable();
     if (waiting.empty()) {
       const std::size_t toComplete = holdWakeUps ? collector_.charactersToComplete() : 0;
+      if (toComplete > 0 && !restSince) {
+        restSince = Clock::now();
+        restCount = toComplete;
+      }
       std::size_t expected = toComplete;
-      ok = waitForLine(deadline, expected);
+      ok = waitForLine(deadline, expected, maySleep);
       if (!ok) break;
+      if (lastWait_ == LineWait::Slept) maySleep = toComplete > CharacterPace::kChunkChars;
       if (expected != toComplete) holdWakeUps = false;
       continue;
     }
     const PacketLineCollector::FedRun fed = collector_.feed(waiting, mask);
     port_.consume(fed.taken);
-    if (fed.fed == PacketLineCollector::Fed::LineComplete) break;
+    if (fed.fed == PacketLineCollector::Fed::LineComplete) {
+      learnPace(restSince, restCount);
+      break;
+    }
     deadline.reset();
   }
   std::uint8_t c = 0;
@@ -174,7 +224,10 @@ bool PacketLayer::abortOnSignal() {
 }
 
 // In plain mode standard input holds the script's next commands, which a
-// transfer must not eat.
+// transfer must not eat: they neither end its waits nor are read by them
+// (a key left queued would end every wait at once, and the wait would spin).
+Keys PacketLayer::keysInWaits() const { return pc_.frontend.fullScreen() ? Keys::Heard : Keys::Left; }
+
 bool PacketLayer::takeWaitingKeys() {
   while (pc_.frontend.fullScreen()) {
     const auto key = pc_.keyIfAny();
@@ -193,7 +246,7 @@ bool PacketLayer::lookAtKeyboard() {
   const std::uint8_t before = transfer_.interruptRequest;
   // A look without waiting: the screen is drawn, and keys and signals are
   // taken in.
-  if (pc_.waitFor(now) == WaitResult::Interrupt) return abortOnSignal();
+  if (pc_.waitFor(now, {}, keysInWaits()) == WaitResult::Interrupt) return abortOnSignal();
   takeWaitingKeys();
   if (transfer_.interruptRequest == before) return state_.state != 'A';
   switch (transfer_.interruptRequest) {

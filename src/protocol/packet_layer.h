@@ -12,6 +12,7 @@
 
 #include "platform/pc.h"
 #include "platform/serial_port.h"
+#include "protocol/character_pace.h"
 #include "protocol/packet_data.h"
 #include "protocol/packet_frame.h"
 #include "protocol/packet_line.h"
@@ -56,6 +57,9 @@ class PacketLayer {
   void decodePacketData();
   void resetTransferCounters();
 
+  // What the layer has learnt of the line's pace.
+  const CharacterPace& pace() const { return pace_; }
+
   // While on, the debug display shows the data of packets sent as "*": they
   // carry a password.
   void maskSentData(bool on) { maskSentData_ = on; }
@@ -66,10 +70,13 @@ class PacketLayer {
 
  private:
   bool readCharTimed(std::uint8_t& c);
-  bool waitForLine(std::optional<Clock::time_point>& deadline, std::size_t& expected);
+  bool waitForLine(std::optional<Clock::time_point>& deadline, std::size_t& expected, bool maySleep);
+  bool sleepThroughLine(const std::optional<Clock::time_point>& deadline, Clock::duration sleep);
+  void learnPace(std::optional<Clock::time_point> restSince, std::size_t restCount);
   // Takes the keys typed so far into interruptRequest; true when one ends
   // the wait (Return, Control-C).
   bool takeWaitingKeys();
+  Keys keysInWaits() const;
   // Always false: the wait ends.
   bool abortOnSignal();
   bool readPacketLine();
@@ -91,6 +98,12 @@ class PacketLayer {
   OutgoingPacket outgoing_;
   PacketLineCollector collector_{1, 13};
   bool lineParsed_ = false;
+  // How the last wait for the line ended, for learning its pace.
+  enum class LineWait { Other, HeldOnLine, Slept };
+  LineWait lastWait_ = LineWait::Other;
+  CharacterPace pace_;
+  std::uint64_t paceLine_ = 0;
+  std::uint16_t paceBaud_ = 0;
 };
 
 }  // namespace varlin

@@ -100,6 +100,26 @@ TEST(PcWait, KeptDescriptorsFollowTheirFiles) {
   EXPECT_EQ(pc.waitFor(soon(), again), WaitResult::Timeout);
 }
 
+// A wait that leaves keys alone is ended by neither a queued key nor one
+// waiting on the input, and reads none: it spun on a queued one once.
+TEST(PcWait, KeysLeftAloneNeitherEndTheWaitNorAreRead) {
+  PipeFrontend frontend;
+  Pc pc(frontend, Disk(std::filesystem::temp_directory_path()), false);
+  Pipe line;
+  const WaitSource source{line.read.get(), newWaitGeneration()};
+  const auto soon = [] { return Clock::now() + std::chrono::milliseconds(50); };
+  pc.keyboard.push(KeyEvent{0, 'q', 0});
+  frontend.type('r');
+  EXPECT_EQ(pc.waitFor(soon(), source, Keys::Left), WaitResult::Timeout);
+  EXPECT_EQ(pc.waitFor(soon(), {}, Keys::Left), WaitResult::Timeout);
+  ASSERT_EQ(::write(line.write.get(), "a", 1), 1);
+  EXPECT_EQ(pc.waitFor(soon(), source, Keys::Left), WaitResult::Ready);
+  EXPECT_EQ(pc.keyboard.pop()->charCode, 'q');
+  EXPECT_FALSE(pc.keyboard.pop()) << "the typed key was not read";
+  EXPECT_EQ(pc.waitFor(soon(), source), WaitResult::Key);
+  EXPECT_EQ(pc.keyboard.pop()->charCode, 'r');
+}
+
 // Keys from a regular file, which the kernel will not keep in a wait set,
 // are read as poll reads them: at once.
 TEST(PcWait, KeysFromAFileAreRead) {
