@@ -137,6 +137,9 @@ class SerialPort {
   // Reading the line (pullLine), ending the claim and the driver's own
   // waits for input go back to 1.
   std::optional<std::chrono::steady_clock::duration> expectCharacters(std::size_t count);
+  // While claimed: the line has a speed, so its characters come at a pace
+  // (a connection's come as the network brings them).
+  bool linePaced() const { return claimed_ && characterTime_.count() > 0; }
   // The current port's line is gone; reported once, cleared by openPort.
   // Bytes that came before the loss may still wait in the ring.
   bool lineLost() const;

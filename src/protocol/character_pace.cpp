@@ -22,7 +22,9 @@ void CharacterPace::observed(std::size_t count, Duration took) {
 }
 
 void CharacterPace::overslept() {
-  if (perChar_) perChar_ = *perChar_ * 3 / 4;
+  if (!perChar_) return;
+  perChar_ = *perChar_ * 3 / 4;
+  ++oversleeps_;
 }
 
 }  // namespace varlin

@@ -33,12 +33,18 @@ class CharacterPace {
   void observed(std::size_t count, Duration took);
   // A sleep found the packet whole: the characters come faster.
   void overslept();
-  void reset() { perChar_.reset(); }
+  void reset() {
+    perChar_.reset();
+    oversleeps_ = 0;
+  }
 
   std::optional<Duration> perCharacter() const { return perChar_; }
+  // Sleeps that found the packet whole since the pace was last reset.
+  unsigned oversleeps() const { return oversleeps_; }
 
  private:
   std::optional<Duration> perChar_;
+  unsigned oversleeps_ = 0;
 };
 
 }  // namespace varlin

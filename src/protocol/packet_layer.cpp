@@ -96,7 +96,7 @@ bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::s
   const WaitResult why = pc_.waitFor(until, port_.inputSource(), keysInWaits());
   if (why == WaitResult::Ready) {
     port_.pullLine();
-    if (held) lastWait_ = LineWait::HeldOnLine;
+    lastWait_ = LineWait::OnLine;
   }
   if (why == WaitResult::Timeout && held) {
     // What did come is taken, and counts as characters before the time-out.
@@ -126,8 +126,8 @@ bool PacketLayer::sleepThroughLine(const std::optional<Clock::time_point>& deadl
 
 // The packet is whole: what its last wait showed of the line's pace.
 void PacketLayer::learnPace(std::optional<Clock::time_point> restSince, std::size_t restCount) {
-  if (!restSince) return;
-  if (lastWait_ == LineWait::HeldOnLine) pace_.observed(restCount, Clock::now() - *restSince);
+  if (!restSince || !port_.linePaced()) return;
+  if (lastWait_ == LineWait::OnLine) pace_.observed(restCount, Clock::now() - *restSince);
   if (lastWait_ == LineWait::Slept) pace_.overslept();
 }
 
@@ -150,6 +150,7 @@ bool PacketLayer::readPacketLine() {
   std::optional<Clock::time_point> deadline;
   bool holdWakeUps = true;  // until a held wake-up has once run out
   bool maySleep = true;     // one sleep for the rest, or one for each chunk of it
+  bool slept = false;
   // When the wait for the rest of the packet began, and for how many.
   std::optional<Clock::time_point> restSince;
   std::size_t restCount = 0;
@@ -161,17 +162,25 @@ bool PacketLayer::readPacketLine() {
         restSince = Clock::now();
         restCount = toComplete;
       }
-      std::size_t expected = toComplete;
+      // After the sleep the last of the packet comes in a batch or two:
+      // waking at the first costs less than holding the wake-up for all.
+      std::size_t expected = slept && !maySleep ? 0 : toComplete;
+      const std::size_t asked = expected;
       ok = waitForLine(deadline, expected, maySleep);
       if (!ok) break;
-      if (lastWait_ == LineWait::Slept) maySleep = toComplete > CharacterPace::kChunkChars;
-      if (expected != toComplete) holdWakeUps = false;
+      if (lastWait_ == LineWait::Slept) {
+        slept = true;
+        maySleep = toComplete > CharacterPace::kChunkChars;
+      }
+      if (expected != asked) holdWakeUps = false;
       continue;
     }
     const PacketLineCollector::FedRun fed = collector_.feed(waiting, mask);
     port_.consume(fed.taken);
     if (fed.fed == PacketLineCollector::Fed::LineComplete) {
-      learnPace(restSince, restCount);
+      // A packet whose held wake-up ran out stood still on the way: its
+      // time says nothing of the line's pace.
+      if (holdWakeUps) learnPace(restSince, restCount);
       break;
     }
     deadline.reset();

@@ -99,7 +99,7 @@ class PacketLayer {
   PacketLineCollector collector_{1, 13};
   bool lineParsed_ = false;
   // How the last wait for the line ended, for learning its pace.
-  enum class LineWait { Other, HeldOnLine, Slept };
+  enum class LineWait { Other, OnLine, Slept };
   LineWait lastWait_ = LineWait::Other;
   CharacterPace pace_;
   std::uint64_t paceLine_ = 0;

@@ -160,19 +160,26 @@ ProgramOptions onTty(const std::string& path) {
 // A file over a line that delivers its packets in batches: every packet is
 // whole and answered at the first try, the pace the receiver learnt is the
 // line's (16 characters in 1.4 ms: 87 us each), and a stall in the middle
-// of a packet, longer than any sleep, loses nothing and teaches no pace.
+// of a packet, longer than any sleep, loses nothing and does not make the
+// pace slow (in the first packet, before any pace is known, it would have
+// made every packet after it sleep for seconds).
 TEST(PacketReadOnATty, PacketsComingInBatchesAreSleptThroughAndReadWhole) {
   struct Case {
     std::size_t stallAfter;
     std::chrono::milliseconds stall;
-  } cases[] = {{SIZE_MAX, 0ms}, {6000, 400ms}};
+    std::size_t size;
+  } cases[] = {
+      {SIZE_MAX, 0ms, 12000},
+      {6000, 400ms, 12000},
+      {10, 400ms, 1500},  // in the first packet; few packets after it to undo a slow pace
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stall.count());
     PacedCable cable(c.stallAfter, c.stall);
     ASSERT_TRUE(cable.ready());
     testing::Session sender("send DATA.BIN\r", onTty(cable.line(0)));
     testing::Session receiver("receive\r", onTty(cable.line(1)));
-    const std::string data = testing::randomBytes(12000, 7);
+    const std::string data = testing::randomBytes(c.size, 7);
     sender.dir.write("DATA.BIN", data);
     std::thread receiving([&] { receiver.program.run(); });
     std::this_thread::sleep_for(200ms);
@@ -185,6 +192,10 @@ TEST(PacketReadOnATty, PacketsComingInBatchesAreSleptThroughAndReadWhole) {
     ASSERT_TRUE(pace) << "the receiver learnt the line's pace";
     EXPECT_GT(*pace, 40us);
     EXPECT_LT(*pace, 200us);
+    // A slow pace shows as sleeps that find their packet whole (a few in a
+    // hundred as the pace settles; most of them after a stall was learnt).
+    const unsigned oversleeps = receiver.program.packets.pace().oversleeps();
+    EXPECT_LT(2 * oversleeps, receiver.program.packet.packetCount) << oversleeps << " sleeps found the packet whole";
   }
 }
 
