@@ -1,7 +1,5 @@
 #include "platform/pc.h"
 
-#include <poll.h>
-
 #include <cerrno>
 #include <cstdlib>
 
@@ -92,18 +90,6 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource sou
     }
     if (ready & (1 << kSource)) return WaitResult::Ready;
   }
-}
-
-std::optional<KeyEvent> Pc::keyIfAny() {
-  if (keyboard.empty() && !keyboard.endOfInput()) {
-    if (frontend.inputFd() < 0) {
-      frontend.pumpInput(keyboard);
-    } else {
-      pollfd input{frontend.inputFd(), POLLIN, 0};
-      if (poll(&input, 1, 0) > 0) frontend.pumpInput(keyboard);
-    }
-  }
-  return keyboard.pop();
 }
 
 std::optional<KeyEvent> Pc::readKey(WaitResult* why) {

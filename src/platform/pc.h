@@ -57,9 +57,6 @@ class Pc {
   void setShutdownHook(std::function<void()> hook) { shutdownHook_ = std::move(hook); }
   [[noreturn]] void shutdown(int status);
 
-  // The next key if one is waiting now, reading what the terminal has sent
-  // without blocking (the BIOS "key waiting?" check).
-  std::optional<KeyEvent> keyIfAny();
 
   void bell() { video.ringBell(); }
 

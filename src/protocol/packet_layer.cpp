@@ -49,7 +49,13 @@ bool PacketLayer::sendPacket(std::uint8_t type) {
   if (outgoing_.warnNonAscii) screen_.showLastWarning("Warning - Non Ascii char");
   if (flags_.debugMode) showSentPacket();
   // The whole packet goes to the line in one write.
-  return port_.sendBytes(outgoing_.wire());
+  const bool sent = port_.sendBytes(outgoing_.wire());
+  answeredAt_.reset();
+  if (sent && likeLast_ > 0 && windowSize(link_) <= 1) {
+    answeredAt_ = Clock::now();
+    answerChars_ = outgoing_.wire().size();
+  }
+  return sent;
 }
 
 bool PacketLayer::readCharTimed(std::uint8_t& c) {
@@ -61,7 +67,7 @@ bool PacketLayer::readCharTimed(std::uint8_t& c) {
       c = receivedChar(*byte, port_.current());
       return true;
     }
-    if (!waitForLine(deadline, expected, false)) return false;
+    if (!waitForLine(deadline, expected, false, false)) return false;
   }
 }
 
@@ -73,7 +79,7 @@ bool PacketLayer::readCharTimed(std::uint8_t& c) {
 // every character wakes us again. With `maySleep` and the line's pace
 // known, most of those characters are slept through instead.
 bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::size_t& expected,
-                              bool maySleep) {
+                              bool maySleep, bool mayHold) {
   lastWait_ = LineWait::Other;
   if (port_.lineLost()) {
     // Nothing more will come: the machine stops instead of retrying.
@@ -88,7 +94,7 @@ bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::s
     if (const auto sleep = pace_.sleepFor(expected)) return sleepThroughLine(deadline, *sleep);
   }
   std::optional<Clock::time_point> until = deadline;
-  const auto held = port_.expectCharacters(expected);
+  const auto held = port_.expectCharacters(mayHold ? expected : 0);
   if (held) {
     const Clock::time_point bound = Clock::now() + *held;
     if (!until || bound < *until) until = bound;
@@ -131,6 +137,23 @@ void PacketLayer::learnPace(std::optional<Clock::time_point> restSince, std::siz
   if (lastWait_ == LineWait::Slept) pace_.overslept();
 }
 
+// After answering a packet that was slept through, the next one is likely
+// as long, and due once the answer has crossed the line and it has come
+// back: most of that is slept through too, so its first batch wakes nobody
+// either. `speculated` tells whether it slept; false when the transfer
+// stops (a signal).
+bool PacketLayer::sleepUntilDue(bool& speculated) {
+  speculated = false;
+  const std::optional<Clock::time_point> answered = std::exchange(answeredAt_, std::nullopt);
+  const std::optional<Clock::duration> perChar = pace_.perCharacter();
+  if (!answered || !perChar || !pc_.keyboard.empty() || !port_.receivable().empty()) return true;
+  const auto chars = static_cast<long>(answerChars_ + likeLast_);
+  const Clock::duration sleep = *answered + *perChar * chars * 9 / 10 - Clock::now();
+  if (sleep < CharacterPace::kMinSleep) return true;
+  speculated = true;
+  return sleepThroughLine(std::nullopt, sleep);
+}
+
 bool PacketLayer::readPacketLine() {
   // A transfer spends its time waiting for packets: it reads the line
   // itself, so a packet wakes it once (see SerialPort).
@@ -141,20 +164,23 @@ bool PacketLayer::readPacketLine() {
     pace_.reset();
     paceLine_ = line;
     paceBaud_ = port_.current().baudIndex;
+    likeLast_ = 0;
+    answeredAt_.reset();
   }
   const std::uint8_t before = transfer_.interruptRequest;
   collector_.start(link_.recvSoh, link_.recvEol, packetLineLimit(link_));
   // Characters go from the ring to the collector a run at a time.
   const std::uint8_t mask = receivedCharMask(port_.current());
-  bool ok = true;
+  bool speculated = false;
+  bool ok = sleepUntilDue(speculated);
   std::optional<Clock::time_point> deadline;
   bool holdWakeUps = true;  // until a held wake-up has once run out
-  bool maySleep = true;     // one sleep for the rest, or one for each chunk of it
-  bool slept = false;
+  bool maySleep = true;  // one sleep for the rest, or one for each chunk of it
+  bool slept = speculated;
   // When the wait for the rest of the packet began, and for how many.
   std::optional<Clock::time_point> restSince;
   std::size_t restCount = 0;
-  for (;;) {
+  while (ok) {
     const std::span<const std::uint8_t> waiting = port_.receivable();
     if (waiting.empty()) {
       const std::size_t toComplete = holdWakeUps ? collector_.charactersToComplete() : 0;
@@ -162,25 +188,29 @@ bool PacketLayer::readPacketLine() {
         restSince = Clock::now();
         restCount = toComplete;
       }
-      // After the sleep the last of the packet comes in a batch or two:
+      // After a sleep the last of the packet comes in a batch or two:
       // waking at the first costs less than holding the wake-up for all.
-      std::size_t expected = slept && !maySleep ? 0 : toComplete;
-      const std::size_t asked = expected;
-      ok = waitForLine(deadline, expected, maySleep);
+      std::size_t expected = toComplete;
+      ok = waitForLine(deadline, expected, maySleep, !slept);
       if (!ok) break;
       if (lastWait_ == LineWait::Slept) {
         slept = true;
         maySleep = toComplete > CharacterPace::kChunkChars;
       }
-      if (expected != asked) holdWakeUps = false;
+      if (expected != toComplete) holdWakeUps = false;
       continue;
     }
     const PacketLineCollector::FedRun fed = collector_.feed(waiting, mask);
     port_.consume(fed.taken);
     if (fed.fed == PacketLineCollector::Fed::LineComplete) {
-      // A packet whose held wake-up ran out stood still on the way: its
-      // time says nothing of the line's pace.
-      if (holdWakeUps) learnPace(restSince, restCount);
+      // Whole when it was due: packets came shorter or sooner, which says
+      // nothing of the pace, and the next is not foretold from this one.
+      const bool wholeWhenDue = speculated && lastWait_ == LineWait::Slept;
+      // A packet whose held wake-up ran out stood still on the way, and
+      // one slept into shows only its tail: their times say nothing of the
+      // line's pace.
+      if (holdWakeUps && !speculated) learnPace(restSince, restCount);
+      likeLast_ = slept && holdWakeUps && !wholeWhenDue ? collector_.line().size() : 0;
       break;
     }
     deadline.reset();
@@ -237,9 +267,11 @@ bool PacketLayer::abortOnSignal() {
 // (a key left queued would end every wait at once, and the wait would spin).
 Keys PacketLayer::keysInWaits() const { return pc_.frontend.fullScreen() ? Keys::Heard : Keys::Left; }
 
+// The keys the waits have taken in: a key typed since makes the next wait
+// end at once, so the keyboard needs no look of its own before each one.
 bool PacketLayer::takeWaitingKeys() {
   while (pc_.frontend.fullScreen()) {
-    const auto key = pc_.keyIfAny();
+    const auto key = pc_.keyboard.pop();
     if (!key) break;
     const WaitKeyEffect effect = waitKeyEffect(key->charCode);
     if (effect.interrupt) transfer_.interruptRequest = effect.interrupt;

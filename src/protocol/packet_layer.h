@@ -70,9 +70,11 @@ class PacketLayer {
 
  private:
   bool readCharTimed(std::uint8_t& c);
-  bool waitForLine(std::optional<Clock::time_point>& deadline, std::size_t& expected, bool maySleep);
+  bool waitForLine(std::optional<Clock::time_point>& deadline, std::size_t& expected, bool maySleep,
+                   bool mayHold);
   bool sleepThroughLine(const std::optional<Clock::time_point>& deadline, Clock::duration sleep);
   void learnPace(std::optional<Clock::time_point> restSince, std::size_t restCount);
+  bool sleepUntilDue(bool& speculated);
   // Takes the keys typed so far into interruptRequest; true when one ends
   // the wait (Return, Control-C).
   bool takeWaitingKeys();
@@ -104,6 +106,11 @@ class PacketLayer {
   CharacterPace pace_;
   std::uint64_t paceLine_ = 0;
   std::uint16_t paceBaud_ = 0;
+  // The last packet read, when it was slept through (0: it was not), and
+  // when the answer to it went, and its length.
+  std::size_t likeLast_ = 0;
+  std::optional<Clock::time_point> answeredAt_;
+  std::size_t answerChars_ = 0;
 };
 
 }  // namespace varlin
