@@ -140,6 +140,9 @@ class SerialPort {
   // While claimed: the line has a speed, so its characters come at a pace
   // (a connection's come as the network brings them).
   bool linePaced() const { return claimed_ && characterTime_.count() > 0; }
+  // While claimed: a character's time at the speed the line says it has
+  // (zero for a connection).
+  std::chrono::steady_clock::duration characterTime() const { return characterTime_; }
   // The current port's line is gone; reported once, cleared by openPort.
   // Bytes that came before the loss may still wait in the ring.
   bool lineLost() const;

@@ -19,6 +19,7 @@ void CharacterPace::observed(std::size_t count, Duration took) {
     perChar_ = sample;
   else
     perChar_ = std::min(sample, *perChar_ * 5 / 4);
+  perChar_ = std::min(*perChar_, slowest_);
 }
 
 void CharacterPace::overslept() {

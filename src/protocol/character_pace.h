@@ -9,6 +9,7 @@
 // adapter may say any speed. Errs towards waking early: a faster packet
 // takes the pace at once, a slower one moves it a quarter at most, and a
 // sleep that finds the whole packet already there makes the pace faster.
+// Never slower than a bound from the line's stated speed.
 
 #include <chrono>
 #include <cstddef>
@@ -33,8 +34,11 @@ class CharacterPace {
   void observed(std::size_t count, Duration took);
   // A sleep found the packet whole: the characters come faster.
   void overslept();
-  void reset() {
+  // Forgets the pace. `slowest` bounds what is learnt: a few packets that
+  // stood still on the way must not make every sleep after them long.
+  void reset(Duration slowest) {
     perChar_.reset();
+    slowest_ = slowest;
     oversleeps_ = 0;
   }
 
@@ -44,6 +48,7 @@ class CharacterPace {
 
  private:
   std::optional<Duration> perChar_;
+  Duration slowest_ = std::chrono::milliseconds(1);
   unsigned oversleeps_ = 0;
 };
 

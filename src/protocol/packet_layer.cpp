@@ -131,10 +131,18 @@ bool PacketLayer::sleepThroughLine(const std::optional<Clock::time_point>& deadl
 }
 
 // The packet is whole: what its last wait showed of the line's pace.
+// A few characters say little (a batch may end just before them), and a
+// rest that took longer than twice its time at the stated speed and 20 ms
+// stood still on the way (a character lost, the rest of the line only after
+// the sender's time-out): neither teaches the pace.
 void PacketLayer::learnPace(std::optional<Clock::time_point> restSince, std::size_t restCount) {
   if (!restSince || !port_.linePaced()) return;
-  if (lastWait_ == LineWait::OnLine) pace_.observed(restCount, Clock::now() - *restSince);
   if (lastWait_ == LineWait::Slept) pace_.overslept();
+  if (lastWait_ != LineWait::OnLine || restCount < kPaceSampleChars) return;
+  const Clock::duration took = Clock::now() - *restSince;
+  const Clock::duration bound =
+      2 * static_cast<long>(restCount) * port_.characterTime() + std::chrono::milliseconds(20);
+  if (took <= bound) pace_.observed(restCount, took);
 }
 
 // After answering a packet that was slept through, the next one is likely
@@ -145,10 +153,10 @@ void PacketLayer::learnPace(std::optional<Clock::time_point> restSince, std::siz
 bool PacketLayer::sleepUntilDue(bool& speculated) {
   speculated = false;
   const std::optional<Clock::time_point> answered = std::exchange(answeredAt_, std::nullopt);
-  const std::optional<Clock::duration> perChar = pace_.perCharacter();
-  if (!answered || !perChar || !pc_.keyboard.empty() || !port_.receivable().empty()) return true;
-  const auto chars = static_cast<long>(answerChars_ + likeLast_);
-  const Clock::duration sleep = *answered + *perChar * chars * 9 / 10 - Clock::now();
+  if (!answered || !pc_.keyboard.empty() || !port_.receivable().empty()) return true;
+  const std::optional<Clock::duration> due = pace_.sleepFor(answerChars_ + likeLast_);
+  if (!due) return true;
+  const Clock::duration sleep = *answered + *due - Clock::now();
   if (sleep < CharacterPace::kMinSleep) return true;
   speculated = true;
   return sleepThroughLine(std::nullopt, sleep);
@@ -161,7 +169,8 @@ bool PacketLayer::readPacketLine() {
   // What was learnt of one line's pace says nothing of another's.
   const std::uint64_t line = port_.inputSource().generation;
   if (line != paceLine_ || port_.current().baudIndex != paceBaud_) {
-    pace_.reset();
+    // A line may be slower than it says, but not by more than this.
+    pace_.reset(4 * port_.characterTime());
     paceLine_ = line;
     paceBaud_ = port_.current().baudIndex;
     likeLast_ = 0;

@@ -103,6 +103,7 @@ class PacketLayer {
   // How the last wait for the line ended, for learning its pace.
   enum class LineWait { Other, OnLine, Slept };
   LineWait lastWait_ = LineWait::Other;
+  static constexpr std::size_t kPaceSampleChars = 16;
   CharacterPace pace_;
   std::uint64_t paceLine_ = 0;
   std::uint16_t paceBaud_ = 0;

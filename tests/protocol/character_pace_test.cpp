@@ -10,6 +10,7 @@ using Duration = CharacterPace::Duration;
 
 TEST(CharacterPace, SleepsOnlyOnceAPaceIsKnownAndTheSleepIsWorthIt) {
   CharacterPace pace;
+  pace.reset(1ms);
   EXPECT_FALSE(pace.sleepFor(90)) << "no packet has shown the pace";
   pace.observed(100, 10ms);  // 100 us a character
   struct Case {
@@ -28,6 +29,7 @@ TEST(CharacterPace, SleepsOnlyOnceAPaceIsKnownAndTheSleepIsWorthIt) {
 
 TEST(CharacterPace, ErrsTowardsWakingEarly) {
   CharacterPace pace;
+  pace.reset(1ms);
   pace.observed(100, 10ms);
   pace.observed(100, 5ms);
   EXPECT_EQ(pace.perCharacter(), Duration(50us)) << "a faster packet is taken at once";
@@ -40,10 +42,23 @@ TEST(CharacterPace, ErrsTowardsWakingEarly) {
   pace.observed(0, 1s);
   pace.observed(10, 0s);
   EXPECT_EQ(pace.perCharacter(), Duration(48us)) << "empty samples say nothing";
-  pace.reset();
+  pace.reset(1ms);
   EXPECT_FALSE(pace.perCharacter());
   pace.overslept();
   EXPECT_FALSE(pace.perCharacter());
+}
+
+// A packet that stood still on the way (a character lost, the rest after
+// the sender's time-out) must not make the sleeps after it long: the pace
+// is never slower than its bound, not even at the first sample.
+TEST(CharacterPace, NeverSlowerThanItsBound) {
+  CharacterPace pace;
+  pace.reset(1ms);
+  pace.observed(1, 2s);
+  EXPECT_EQ(pace.perCharacter(), Duration(1ms));
+  for (int i = 0; i < 10; ++i) pace.observed(10, 10s);
+  EXPECT_EQ(pace.perCharacter(), Duration(1ms));
+  EXPECT_EQ(pace.sleepFor(9000), Duration(921600us));
 }
 
 }  // namespace
