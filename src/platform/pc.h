@@ -57,7 +57,6 @@ class Pc {
   void setShutdownHook(std::function<void()> hook) { shutdownHook_ = std::move(hook); }
   [[noreturn]] void shutdown(int status);
 
-
   void bell() { video.ringBell(); }
 
   // Whether this PC acts on the process's signals.

@@ -497,9 +497,13 @@ std::optional<std::chrono::steady_clock::duration> SerialPort::expectCharacters(
     line.setReadMinimum(1);
     return std::nullopt;
   }
-  // Twice the characters' time on the line, and time for the far end to
-  // be slow to write them.
-  return 2 * static_cast<int>(held) * characterTime_ + std::chrono::milliseconds(20);
+  return arrivalBound(held);
+}
+
+// Twice the characters' time on the line, and time for the far end to be
+// slow to write them.
+std::chrono::steady_clock::duration SerialPort::arrivalBound(std::size_t count) const {
+  return 2 * static_cast<long>(count) * characterTime_ + std::chrono::milliseconds(20);
 }
 
 // Whoever polls the claimed line next wakes on any character again: the

@@ -143,6 +143,9 @@ class SerialPort {
   // While claimed: a character's time at the speed the line says it has
   // (zero for a connection).
   std::chrono::steady_clock::duration characterTime() const { return characterTime_; }
+  // While claimed: how long `count` characters may take to come before the
+  // line counts as standing still (what a held wake-up waits at most).
+  std::chrono::steady_clock::duration arrivalBound(std::size_t count) const;
   // The current port's line is gone; reported once, cleared by openPort.
   // Bytes that came before the loss may still wait in the ring.
   bool lineLost() const;

@@ -13,10 +13,7 @@ std::uint64_t newWaitGeneration() {
   return ++last;
 }
 
-WaitSet::WaitSet() : epoll_(epoll_create1(EPOLL_CLOEXEC)) {
-  for (WaitSource& source : kept_) source = WaitSource{};
-  for (WaitSource& source : refused_) source = WaitSource{};
-}
+WaitSet::WaitSet() : epoll_(epoll_create1(EPOLL_CLOEXEC)) {}
 
 int WaitSet::wait(const Sources& sources, int timeoutMs) {
   bool allKept = static_cast<bool>(epoll_);
@@ -40,11 +37,10 @@ bool WaitSet::keep(int slot, const WaitSource& source) {
     // The same number under a new generation may be a new file while the
     // old registration lives on with the old one: only a new set is sure.
     // So is a removal that fails: the old file may still be registered.
-    if (held.fd == source.fd || epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, held.fd, nullptr) != 0) {
-      held = WaitSource{};
-      rebuild();
-    }
+    const bool removed =
+        held.fd != source.fd && epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, held.fd, nullptr) == 0;
     held = WaitSource{};
+    if (!removed) rebuild();
   }
   if (source.fd < 0) return true;
   if (!epoll_ || !add(slot, source.fd)) {

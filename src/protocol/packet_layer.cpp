@@ -132,17 +132,15 @@ bool PacketLayer::sleepThroughLine(const std::optional<Clock::time_point>& deadl
 
 // The packet is whole: what its last wait showed of the line's pace.
 // A few characters say little (a batch may end just before them), and a
-// rest that took longer than twice its time at the stated speed and 20 ms
-// stood still on the way (a character lost, the rest of the line only after
-// the sender's time-out): neither teaches the pace.
+// rest that took longer than a held wake-up would have waited stood still
+// on the way (a character lost, the rest of the line only after the
+// sender's time-out): neither teaches the pace.
 void PacketLayer::learnPace(std::optional<Clock::time_point> restSince, std::size_t restCount) {
   if (!restSince || !port_.linePaced()) return;
   if (lastWait_ == LineWait::Slept) pace_.overslept();
   if (lastWait_ != LineWait::OnLine || restCount < kPaceSampleChars) return;
   const Clock::duration took = Clock::now() - *restSince;
-  const Clock::duration bound =
-      2 * static_cast<long>(restCount) * port_.characterTime() + std::chrono::milliseconds(20);
-  if (took <= bound) pace_.observed(restCount, took);
+  if (took <= port_.arrivalBound(restCount)) pace_.observed(restCount, took);
 }
 
 // After answering a packet that was slept through, the next one is likely
