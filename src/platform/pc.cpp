@@ -34,7 +34,7 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource sou
     if (hearKeys && !keyboard.empty()) return WaitResult::Key;
     frontend.present(video);
 
-    enum { kInput, kSource, kSignals };
+    enum { kInput, kSource, kSignals, kTimer };
     WaitSet::Sources sources{};
     const int inputFd = frontend.inputFd();
     // The terminal and the signal pipe are the same files for the whole run.
@@ -42,6 +42,10 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource sou
       sources[kInput] = {inputFd, 0};
     sources[kSource] = source;
     if (watchSignals_ && signals::wakeFd() >= 0) sources[kSignals] = {signals::wakeFd(), 0};
+    // Always there, so that the sets do not change between waits that use
+    // it and waits that do not; one that goes off for an earlier wait's
+    // deadline is read and let be.
+    if (timer_.usable()) sources[kTimer] = timer_.source();
     if (sources[kInput].fd < 0 && source.fd < 0 && !deadline) {
       // Nothing can ever wake us: input has ended.
       if (!hearKeys || keyboard.endOfInput() || inputFd < 0) return WaitResult::EndOfInput;
@@ -54,7 +58,7 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource sou
         // A deadline already past still looks once.
         if (looked) return WaitResult::Timeout;
         timeoutMs = 0;
-      } else {
+      } else if (left < kTimerFrom || !timer_.cover(*deadline)) {
         // Round up so we never wake a hair early and spin.
         timeoutMs = static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count());
       }
@@ -65,7 +69,8 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource sou
       if (errno == EINTR) continue;
       return WaitResult::EndOfInput;
     }
-    if (ready == 0) {
+    if (ready & (1 << kTimer)) timer_.wentOff();
+    if (ready == 0 || ready == (1 << kTimer)) {
       if (deadline && Clock::now() >= *deadline) return WaitResult::Timeout;
       continue;
     }

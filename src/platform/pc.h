@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/console.h"
+#include "platform/deadline_timer.h"
 #include "platform/disk.h"
 #include "platform/frontend.h"
 #include "platform/keyboard.h"
@@ -63,8 +64,13 @@ class Pc {
   bool watchesSignals() const { return watchSignals_; }
 
  private:
+  // A wait with this long or longer to go is bounded by `timer_`: it is
+  // nearly always ended by something else first.
+  static constexpr std::chrono::milliseconds kTimerFrom{1000};
+
   bool watchSignals_;
   std::function<void()> shutdownHook_;
+  DeadlineTimer timer_;
   // Waits with a source and waits without keep a set each, so that a look
   // at the keyboard alone does not take the line out of the other.
   WaitSet sourceWaits_;

@@ -27,7 +27,7 @@ std::uint64_t newWaitGeneration();
 
 class WaitSet {
  public:
-  static constexpr int kSlots = 3;
+  static constexpr int kSlots = 4;
   using Sources = std::array<WaitSource, kSlots>;
 
   WaitSet();

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <thread>
 
 #include "platform/frontend.h"
 #include "platform/serial_fd.h"
@@ -136,6 +139,65 @@ TEST(PcWait, KeysFromAFileAreRead) {
   const auto key = pc.keyboard.pop();
   ASSERT_TRUE(key);
   EXPECT_EQ(key->charCode, 'k');
+}
+
+// A far deadline is kept by a timer armed once for many waits. A wait
+// ended early leaves it armed: a later wait is neither ended by it before
+// its own deadline nor kept past an earlier one.
+TEST(PcWait, FarDeadlinesAreKeptExactly) {
+  PipeFrontend frontend;
+  Pc pc(frontend, Disk(std::filesystem::temp_directory_path()), false);
+  Pipe line;
+  const WaitSource source{line.read.get(), newWaitGeneration()};
+  using std::chrono::milliseconds;
+  // Arms the timer for `after` from now, the wait itself ending at once.
+  auto armFor = [&](milliseconds after) {
+    char byte = 0;
+    ASSERT_EQ(::write(line.write.get(), "a", 1), 1);
+    ASSERT_EQ(pc.waitFor(Clock::now() + after, source), WaitResult::Ready);
+    ASSERT_EQ(::read(line.read.get(), &byte, 1), 1);
+  };
+  struct Case {
+    milliseconds armed, deadline;
+  };
+  for (const Case c : {Case{milliseconds(1100), milliseconds(1400)},    // goes off first
+                       Case{milliseconds(3000), milliseconds(1100)}}) {  // must be brought forward
+    armFor(c.armed);
+    const Clock::time_point start = Clock::now();
+    EXPECT_EQ(pc.waitFor(start + c.deadline, source), WaitResult::Timeout);
+    const Clock::duration took = Clock::now() - start;
+    EXPECT_GE(took, c.deadline) << "armed " << c.armed.count() << " ms";
+    EXPECT_LT(took, c.deadline + milliseconds(700)) << "armed " << c.armed.count() << " ms";
+  }
+}
+
+// The timer going off for an earlier wait's deadline wakes a wait without
+// one once: it is read, not spun on, and does not end the wait.
+TEST(PcWait, ATimerLeftFromAnEarlierWaitIsNotSpunOn) {
+  PipeFrontend frontend;
+  Pc pc(frontend, Disk(std::filesystem::temp_directory_path()), false);
+  Pipe line;
+  const WaitSource source{line.read.get(), newWaitGeneration()};
+  ASSERT_EQ(::write(line.write.get(), "a", 1), 1);
+  ASSERT_EQ(pc.waitFor(Clock::now() + std::chrono::milliseconds(1050), source), WaitResult::Ready);
+  char byte = 0;
+  ASSERT_EQ(::read(line.read.get(), &byte, 1), 1);
+
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1400));
+    EXPECT_EQ(::write(line.write.get(), "b", 1), 1);
+  });
+  auto cpu = [] {
+    rusage use{};
+    getrusage(RUSAGE_THREAD, &use);
+    return std::chrono::seconds(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+           std::chrono::microseconds(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+  };
+  const auto cpuBefore = cpu();
+  EXPECT_EQ(pc.waitFor(std::nullopt, source), WaitResult::Ready);
+  const auto spent = cpu() - cpuBefore;
+  writer.join();
+  EXPECT_LT(spent, std::chrono::milliseconds(100)) << "the wait spun";
 }
 
 }  // namespace
