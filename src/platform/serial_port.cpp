@@ -347,7 +347,17 @@ void SerialPort::deliver(int index, std::uint8_t* bytes, std::size_t size) {
     flowOn = flowOn_;
     sendsStop = sendsStop_;
     claimed = claimed_;
+    // Most reads hold nothing to drop or act on: they are stored as read.
+    // (A count, not an early exit, so the look takes a few instructions a
+    // character.)
+    const std::uint8_t xoff = xoffChar_;
+    const std::uint8_t xon = xonChar_;
+    std::size_t special = 0;
     for (std::size_t i = 0; i < size; ++i) {
+      const std::uint8_t byte = bytes[i];
+      special += (byte == 0x00) | (byte == 0x7F) | (flowOn & ((byte == xoff) | (byte == xon)));
+    }
+    for (std::size_t i = 0; i < size && special > 0; ++i) {
       const std::uint8_t byte = bytes[i];
       if (byte == 0x00 || byte == 0x7F) continue;
       if (flowOn) {
@@ -364,6 +374,7 @@ void SerialPort::deliver(int index, std::uint8_t* bytes, std::size_t size) {
       }
       kept[keptCount++] = byte;
     }
+    if (special == 0) keptCount = size;
     if (keptCount > 0) {
       stored = ring_.putAll(kept, keptCount);
       storedAny = true;

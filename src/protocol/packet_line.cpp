@@ -1,5 +1,7 @@
 #include "protocol/packet_line.h"
 
+#include <cstring>
+
 namespace varlin {
 
 PacketLineCollector::Fed PacketLineCollector::feed(std::uint8_t c) {
@@ -36,8 +38,24 @@ std::size_t PacketLineCollector::charactersToComplete() const {
 }
 
 PacketLineCollector::FedRun PacketLineCollector::feed(std::span<const std::uint8_t> run, std::uint8_t mask) {
-  for (std::size_t i = 0; i < run.size(); ++i)
+  std::size_t i = 0;
+  while (i < run.size()) {
+    if (length_ > 0 && mask == 0xFF) {
+      // Inside a line every character up to its end of line is kept as it
+      // is, as far as the limit allows: copied at once, not judged one by one.
+      const std::uint8_t* from = run.data() + i;
+      const std::size_t span = std::min(run.size() - i, limit_ - 1 - length_);
+      const void* eol = std::memchr(from, eol_, span);
+      const std::size_t plain = eol ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(eol) - from) : span;
+      std::memcpy(buf_.data() + length_, from, plain);
+      length_ += plain;
+      i += plain;
+      if (i == run.size()) break;
+    }
+    // The end of line, a character at the limit, or one outside a line.
     if (feed(static_cast<std::uint8_t>(run[i] & mask)) == Fed::LineComplete) return {i + 1, Fed::LineComplete};
+    ++i;
+  }
   return {run.size(), Fed::Pending};
 }
 
