@@ -1,5 +1,7 @@
 #include "protocol/codec.h"
 
+#include <optional>
+
 #include "protocol/wire.h"
 
 namespace varlin {
@@ -31,6 +33,31 @@ inline void putByte(const CodecParams& p, std::uint8_t b, std::uint8_t*& out) {
   }
 }
 
+// Each byte's characters under one set of prefixes, worked out once with
+// putByte: a table look costs the same for every byte, where putByte's
+// tests go one way for one byte and another for the next.
+struct ByteCodes {
+  static constexpr std::size_t kWidth = 4;  // the most a byte takes, and room to store a word
+  CodecParams params;
+  std::array<std::array<std::uint8_t, kWidth>, 256> chars{};
+  std::array<std::uint8_t, 256> length{};
+
+  explicit ByteCodes(const CodecParams& p) : params(p) {
+    for (unsigned b = 0; b < 256; ++b) {
+      std::uint8_t* out = chars[b].data();
+      putByte(p, static_cast<std::uint8_t>(b), out);
+      length[b] = static_cast<std::uint8_t>(out - chars[b].data());
+    }
+  }
+};
+
+// A transfer encodes under the same prefixes from start to end.
+const ByteCodes& byteCodesFor(const CodecParams& params) {
+  thread_local std::optional<ByteCodes> codes;
+  if (!codes || codes->params != params) codes.emplace(params);
+  return *codes;
+}
+
 }  // namespace
 
 bool encodeData(const CodecParams& paramsIn, std::size_t room, std::span<const std::uint8_t> source,
@@ -42,6 +69,17 @@ bool encodeData(const CodecParams& paramsIn, std::size_t room, std::span<const s
   std::uint8_t* const begin = field.bytes.data();
   std::uint8_t* out = begin + field.length;
   std::uint8_t* const limit = begin + room;
+  std::uint8_t* const end = begin + EncodedField::kCapacity;
+  const ByteCodes& codes = byteCodesFor(params);
+  // A whole table entry is stored where it fits: one store, whatever its length.
+  auto put = [&](std::uint8_t b) {
+    const std::uint8_t n = codes.length[b];
+    if (out + ByteCodes::kWidth <= end)
+      std::memcpy(out, codes.chars[b].data(), ByteCodes::kWidth);
+    else
+      std::memcpy(out, codes.chars[b].data(), n);
+    out += n;
+  };
   const std::uint8_t* const src = source.data();
   const std::size_t size = source.size();
   bool complete = false;
@@ -53,7 +91,7 @@ bool encodeData(const CodecParams& paramsIn, std::size_t room, std::span<const s
     }
     const std::uint8_t b = src[pos];
     if (params.repeatPrefix == 0) {
-      putByte(params, b, out);
+      put(b);
       ++pos;
       continue;
     }
@@ -62,20 +100,20 @@ bool encodeData(const CodecParams& paramsIn, std::size_t room, std::span<const s
     if (run >= 3) {
       *out++ = params.repeatPrefix;
       *out++ = tochar(static_cast<std::uint8_t>(run));
-      putByte(params, b, out);
+      put(b);
       pos += run;
     } else {
       // A run of two goes out as two single bytes; the second is taken only
       // if there is still room, and otherwise starts the next field as a run
       // of one.
-      putByte(params, b, out);
+      put(b);
       ++pos;
       if (run == 2) {
         if (out >= limit) {
           complete = true;
           break;
         }
-        putByte(params, b, out);
+        put(b);
         ++pos;
       }
     }

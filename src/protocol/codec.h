@@ -31,6 +31,7 @@ struct CodecParams {
   std::uint8_t quote = '#';         // sendQuote when encoding, recvQuote when decoding
   std::uint8_t eightBitPrefix = 0;  // 0 when 8-bit prefixing is not in force
   std::uint8_t repeatPrefix = 0;    // 0 when repeat counts are not in force
+  bool operator==(const CodecParams&) const = default;
 };
 
 constexpr CodecParams encodeParamsOf(const LinkParams& link, const PacketState& state) {

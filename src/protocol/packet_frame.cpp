@@ -36,13 +36,13 @@ void framePacket(const LinkParams& link, PacketState& state, std::uint8_t type, 
   }
 
   out.warnNonAscii = false;
-  for (std::size_t i = 0; i < dataLength; ++i) {
-    const std::uint8_t c = data[i];
-    if ((c & 0x80) && !state.nonAsciiWarned) {
-      state.nonAsciiWarned = 0xFF;
-      out.warnNonAscii = true;
-    }
-    packet[pos++] = c;
+  const auto field = data.begin();
+  std::copy(field, field + dataLength, packet + pos);
+  pos += dataLength;
+  if (!state.nonAsciiWarned &&
+      std::any_of(field, field + dataLength, [](std::uint8_t c) { return (c & 0x80) != 0; })) {
+    state.nonAsciiWarned = 0xFF;
+    out.warnNonAscii = true;
   }
 
   const BlockCheck check = blockCheckOf(checkLength, {packet + 1, pos - 1});
