@@ -27,7 +27,8 @@ class DeadlineTimer {
   // Readable once the time it was armed for has come.
   WaitSource source() const { return {fd_.get(), generation_}; }
 
-  // Makes it go off no later than `deadline`: not at all if it already will.
+  // Makes it go off no later than `deadline`; leaves it alone if it already
+  // will. False when it could not be armed.
   // The wait it goes off in tells whether the deadline it serves has come.
   bool cover(Clock::time_point deadline);
   // It went off: it holds no time until the next cover.
