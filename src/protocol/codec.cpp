@@ -37,7 +37,8 @@ inline void putByte(const CodecParams& p, std::uint8_t b, std::uint8_t*& out) {
 // putByte: a table look costs the same for every byte, where putByte's
 // tests go one way for one byte and another for the next.
 struct ByteCodes {
-  static constexpr std::size_t kWidth = 4;  // the most a byte takes, and room to store a word
+  // A byte takes three characters at most; an entry is one word wide.
+  static constexpr std::size_t kWidth = 4;
   CodecParams params;
   std::array<std::array<std::uint8_t, kWidth>, 256> chars{};
   std::array<std::uint8_t, 256> length{};
