@@ -18,8 +18,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/serial_fd.h"
-#include "platform/serial_port.h"
+#include "platform/serial/serial_fd.h"
+#include "platform/serial/serial_port.h"
 
 namespace {
 

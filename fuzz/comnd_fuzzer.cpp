@@ -17,13 +17,13 @@
 #include <string>
 #include <string_view>
 
-#include "command/command_table.h"
-#include "command/comnd.h"
-#include "command/take_stack.h"
+#include "commands/command_table.h"
+#include "parser/comnd.h"
+#include "parser/take_stack.h"
 #include "fuzz_check.h"
-#include "platform/disk.h"
+#include "platform/files/disk.h"
 #include "platform/pc.h"
-#include "platform/scripted_frontend.h"
+#include "platform/screen/scripted_frontend.h"
 #include "protocol/transfer_flags.h"
 #include "settings/global_flags.h"
 

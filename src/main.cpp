@@ -8,11 +8,11 @@
 #include <memory>
 #include <string>
 
-#include "platform/cp437.h"
-#include "platform/curses_frontend.h"
-#include "platform/disk.h"
+#include "platform/screen/cp437.h"
+#include "platform/screen/curses_frontend.h"
+#include "platform/files/disk.h"
 #include "platform/pc.h"
-#include "platform/plain_frontend.h"
+#include "platform/screen/plain_frontend.h"
 #include "program.h"
 #include "program_options.h"
 

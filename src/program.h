@@ -8,14 +8,14 @@
 #include <string>
 #include <string_view>
 
-#include "command/comnd.h"
-#include "command/macro_table.h"
-#include "command/system_context.h"
-#include "command/take_stack.h"
+#include "parser/comnd.h"
+#include "parser/macro_table.h"
+#include "settings/system_context.h"
+#include "parser/take_stack.h"
 #include "platform/pc.h"
-#include "platform/port_config.h"
-#include "platform/printer.h"
-#include "platform/serial_port.h"
+#include "platform/serial/port_config.h"
+#include "platform/files/printer.h"
+#include "platform/serial/serial_port.h"
 #include "program_options.h"
 #include "protocol/file_receiver.h"
 #include "protocol/file_sender.h"

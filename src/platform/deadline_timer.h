@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/serial_fd.h"
+#include "platform/serial/serial_fd.h"
 #include "platform/wait_set.h"
 
 namespace varlin {

@@ -3,7 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/signals.h"
+#include "platform/process/signals.h"
 
 namespace varlin {
 

@@ -6,12 +6,12 @@
 #include <functional>
 #include <optional>
 
-#include "platform/console.h"
+#include "platform/screen/console.h"
 #include "platform/deadline_timer.h"
-#include "platform/disk.h"
-#include "platform/frontend.h"
-#include "platform/keyboard.h"
-#include "platform/video.h"
+#include "platform/files/disk.h"
+#include "platform/screen/frontend.h"
+#include "platform/screen/keyboard.h"
+#include "platform/screen/video.h"
 #include "platform/wait_set.h"
 
 namespace varlin {

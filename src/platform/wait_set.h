@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/serial_fd.h"
+#include "platform/serial/serial_fd.h"
 
 namespace varlin {
 

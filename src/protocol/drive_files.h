@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/disk.h"
-#include "platform/serial_fd.h"
+#include "platform/files/disk.h"
+#include "platform/serial/serial_fd.h"
 #include "protocol/incoming_name.h"
 
 namespace varlin {

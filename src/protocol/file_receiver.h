@@ -15,10 +15,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/block_writer.h"
-#include "platform/disk.h"
-#include "platform/printer.h"
-#include "platform/serial_fd.h"
+#include "platform/files/block_writer.h"
+#include "platform/files/disk.h"
+#include "platform/files/printer.h"
+#include "platform/serial/serial_fd.h"
 #include "protocol/codec.h"
 #include "protocol/error_packet_sender.h"
 #include "protocol/incoming_name.h"

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/block_reader.h"
-#include "platform/disk.h"
-#include "platform/serial_fd.h"
+#include "platform/files/block_reader.h"
+#include "platform/files/disk.h"
+#include "platform/serial/serial_fd.h"
 #include "protocol/codec.h"
 #include "protocol/error_packet_sender.h"
 #include "protocol/incoming_name.h"

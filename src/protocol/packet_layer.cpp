@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/screen_ops.h"
+#include "platform/screen/screen_ops.h"
 #include "protocol/long_packets.h"
 #include "protocol/packet_parse.h"
 #include "protocol/packet_text.h"

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "platform/pc.h"
-#include "platform/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "protocol/character_pace.h"
 #include "protocol/packet_data.h"
 #include "protocol/packet_frame.h"

@@ -19,7 +19,7 @@
 
 #include <cstdint>
 
-#include "platform/port_config.h"
+#include "platform/serial/port_config.h"
 #include "settings/global_flags.h"
 #include "settings/link_params.h"
 

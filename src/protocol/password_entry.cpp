@@ -1,6 +1,6 @@
 #include "protocol/password_entry.h"
 
-#include "platform/screen_ops.h"
+#include "platform/screen/screen_ops.h"
 
 namespace varlin {
 

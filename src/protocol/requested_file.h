@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/disk.h"
+#include "platform/files/disk.h"
 
 namespace varlin {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/screen_ops.h"
+#include "platform/screen/screen_ops.h"
 
 namespace varlin {
 

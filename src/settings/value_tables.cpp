@@ -1,6 +1,6 @@
 #include "settings/value_tables.h"
 
-#include "platform/port_config.h"
+#include "platform/serial/port_config.h"
 
 namespace varlin {
 

@@ -2,7 +2,7 @@
 // The keyword tables of setting values: what SET accepts for each operand,
 // and the names STATUS shows for stored values.
 
-#include "command/keyword_table.h"
+#include "parser/keyword_table.h"
 
 namespace varlin {
 

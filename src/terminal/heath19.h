@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/video.h"
+#include "platform/screen/video.h"
 #include "terminal/line_ring.h"
 #include "terminal/term_params.h"
 

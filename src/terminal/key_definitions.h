@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/keyboard.h"
+#include "platform/screen/keyboard.h"
 
 namespace varlin {
 

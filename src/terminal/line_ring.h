@@ -6,7 +6,7 @@
 #include <array>
 #include <cstddef>
 
-#include "platform/video.h"
+#include "platform/screen/video.h"
 
 namespace varlin {
 

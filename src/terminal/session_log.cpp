@@ -3,7 +3,7 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/printer.h"
+#include "platform/files/printer.h"
 #include "protocol/drive_files.h"
 
 namespace varlin {

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/disk.h"
-#include "platform/serial_fd.h"
+#include "platform/files/disk.h"
+#include "platform/serial/serial_fd.h"
 
 namespace varlin {
 

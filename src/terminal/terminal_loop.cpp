@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/key_table.h"
-#include "platform/screen_ops.h"
+#include "platform/screen/key_table.h"
+#include "platform/screen/screen_ops.h"
 #include "program.h"
 #include "terminal/key_definitions.h"
 #include "terminal/mode_line.h"

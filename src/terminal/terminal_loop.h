@@ -11,9 +11,9 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/keyboard.h"
+#include "platform/screen/keyboard.h"
 #include "platform/pc.h"
-#include "platform/video.h"
+#include "platform/screen/video.h"
 #include "terminal/heath19.h"
 #include "terminal/term_params.h"
 

@@ -1,4 +1,4 @@
-#include "platform/block_reader.h"
+#include "platform/files/block_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial_fd.h"
+#include "platform/serial/serial_fd.h"
 
 namespace varlin {
 namespace {

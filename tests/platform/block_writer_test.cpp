@@ -1,4 +1,4 @@
-#include "platform/block_writer.h"
+#include "platform/files/block_writer.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/serial_fd.h"
+#include "platform/serial/serial_fd.h"
 
 namespace varlin {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/curses_frontend.h"
+#include "platform/screen/curses_frontend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/key_decoder.h"
+#include "platform/screen/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/key_table.h"
+#include "platform/screen/key_table.h"
 
 namespace varlin {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/key_reader.h"
+#include "platform/screen/key_reader.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/key_table.h"
+#include "platform/screen/key_table.h"
 
 namespace varlin {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/key_table.h"
+#include "platform/screen/key_table.h"
 
 #include <gtest/gtest.h>
 

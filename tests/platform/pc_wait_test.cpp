@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/frontend.h"
-#include "platform/serial_fd.h"
+#include "platform/screen/frontend.h"
+#include "platform/serial/serial_fd.h"
 
 namespace varlin {
 namespace {

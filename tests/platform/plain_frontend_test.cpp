@@ -1,4 +1,4 @@
-#include "platform/plain_frontend.h"
+#include "platform/screen/plain_frontend.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_table.h"
+#include "platform/screen/key_table.h"
 
 namespace varlin {
 namespace {

@@ -1,6 +1,6 @@
 // The printer: a file appended to, or a command fed through a pipe.
 
-#include "platform/printer.h"
+#include "platform/files/printer.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/screen_ops.h"
-#include "platform/scripted_frontend.h"
+#include "platform/screen/screen_ops.h"
+#include "platform/screen/scripted_frontend.h"
 
 namespace varlin {
 namespace {

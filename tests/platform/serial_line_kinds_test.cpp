@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "platform/serial_port.h"
+#include "platform/serial/serial_port.h"
 #include "serial_test_support.h"
 
 namespace varlin {

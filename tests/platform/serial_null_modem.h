@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/serial_fd.h"
+#include "platform/serial/serial_fd.h"
 
 namespace varlin::testing_support {
 

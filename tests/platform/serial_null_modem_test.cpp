@@ -10,8 +10,8 @@
 
 #include <thread>
 
-#include "platform/serial_port.h"
-#include "platform/tty_speed.h"
+#include "platform/serial/serial_port.h"
+#include "platform/serial/tty_speed.h"
 #include "serial_null_modem.h"
 #include "serial_test_support.h"
 

@@ -1,7 +1,7 @@
 // The driver's rules, run against a scripted line whose far end the test
 // plays as the host.
 
-#include "platform/serial_port.h"
+#include "platform/serial/serial_port.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/serial_speed_table.h"
+#include "platform/serial/serial_speed_table.h"
 #include "serial_scripted_line.h"
 #include "serial_test_support.h"
 

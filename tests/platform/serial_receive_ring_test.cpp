@@ -1,4 +1,4 @@
-#include "platform/receive_ring.h"
+#include "platform/serial/receive_ring.h"
 
 #include <gtest/gtest.h>
 

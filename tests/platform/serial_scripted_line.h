@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/serial_fd.h"
-#include "platform/serial_line.h"
+#include "platform/serial/serial_fd.h"
+#include "platform/serial/serial_line.h"
 
 namespace varlin::testing_support {
 

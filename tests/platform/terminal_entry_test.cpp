@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/terminal_entry.h"
+#include "platform/screen/terminal_entry.h"
 
 namespace varlin {
 namespace {

@@ -18,8 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/serial_fd.h"
-#include "platform/serial_line.h"
+#include "platform/serial/serial_fd.h"
+#include "platform/serial/serial_line.h"
 #include "support/file_contents.h"
 #include "support/session.h"
 

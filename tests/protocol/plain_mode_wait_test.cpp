@@ -10,7 +10,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/plain_frontend.h"
+#include "platform/screen/plain_frontend.h"
 #include "support/session.h"
 
 namespace varlin {

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "protocol/server_command.h"
+#include "commands/server_command.h"
 #include "support/file_contents.h"
 #include "support/program_with_peer.h"
 

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "protocol/long_packet_length.h"
-#include "settings/status_table.h"
+#include "commands/status_table.h"
 #include "support/file_contents.h"
 #include "support/relayed_pair.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_frontend.h"
+#include "platform/screen/scripted_frontend.h"
 
 namespace varlin {
 namespace {

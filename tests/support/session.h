@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "platform/pc.h"
-#include "platform/socket_line.h"
-#include "platform/scripted_frontend.h"
+#include "platform/serial/socket_line.h"
+#include "platform/screen/scripted_frontend.h"
 #include "program.h"
 
 namespace varlin::testing {

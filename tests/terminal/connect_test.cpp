@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/key_table.h"
+#include "platform/screen/key_table.h"
 #include "support/file_contents.h"
 #include "support/file_size_limit.h"
 #include "support/session.h"

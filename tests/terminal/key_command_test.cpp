@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/key_table.h"
+#include "platform/screen/key_table.h"
 #include "support/console_reply.h"
 #include "support/session.h"
 

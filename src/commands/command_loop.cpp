@@ -1,0 +1,51 @@
+// The command loop: prompt, read a command keyword, run its routine, report a
+// failure, and again until a command asks the program to end.
+
+#include "commands/command_table.h"
+#include "program.h"
+
+namespace varlin {
+
+int Program::commandLoop() {
+  try {
+    for (;;) {
+      const bool ok = comnd.runFromPrompt(promptText, [this] {
+        screen.leave();
+        packet.state = 0;
+        transfer.interruptRequest = 0;
+        link.blockCheckType = link.blockCheckSetting;
+        comnd.emptyOk = true;
+        const auto id = comnd.parseKeyword(mainCommandTable(), mainHelpText);
+        comnd.emptyOk = false;
+        if (!id) return true;  // Ctrl-C: nothing more to say
+        return routineFor(static_cast<CommandId>(*id))(*this);
+      });
+      if (ok) {
+        if (exitRequested) break;
+        continue;
+      }
+      if (transfer.interruptRequest != 'C') print("\r\n?Not confirmed");
+      transfer.driveGiven = 0;
+      transfer.nameGiven = 0;
+      transfer.preReadPending = 0;
+    }
+  } catch (const ComndInputEnded&) {
+    // End of input in plain mode ends the program as EXIT would.
+  }
+  exitSequence();
+  return 0;
+}
+
+void Program::exitSequence() {
+  takeStack.clear();
+  // Also the way out on SIGTERM and SIGHUP: the log's tail and its Ctrl-Z
+  // reach the file, and a file being received ends as after a failure (what
+  // its block buffer holds is written, or the file deleted under SET
+  // INCOMPLETE DISCARD).
+  sessionLog.close();
+  receiver.closeAfterFailure();
+  port.release();
+  pc.disk.setCurrentDrive(system.startupDrive);
+}
+
+}  // namespace varlin

@@ -1,0 +1,337 @@
+#include "commands/set_command.h"
+
+#include <array>
+#include <optional>
+
+#include "program.h"
+#include "protocol/wire.h"
+#include "commands/field_readers.h"
+#include "settings/value_tables.h"
+#include "commands/key_commands.h"
+
+namespace varlin {
+namespace {
+
+enum class SetId : std::uint16_t {
+  Baud, Bell, BlockCheckType, Debug, DefaultDisk, Destination, EndOfLine, Eof, Escape,
+  FlowControl, Handshake, Heath19Emulation, Incomplete, Key, LocalEcho, Parity, Port, Prompt,
+  Receive, Remote, Send, TakeEcho, Timer, Transfer, Warning,
+};
+
+constexpr std::uint16_t v(SetId id) { return static_cast<std::uint16_t>(id); }
+
+// Subcommands that store a keyword's value in one of the GlobalFlags.
+struct FlagSetting {
+  SetId id;
+  const KeywordTable& (*values)();
+  std::uint8_t GlobalFlags::*field;
+};
+
+constexpr std::array<FlagSetting, 10> kFlagSettings{{
+    {SetId::Bell, onOffTable, &GlobalFlags::bellAfterTransfer},
+    {SetId::Debug, onOffTable, &GlobalFlags::debugMode},
+    {SetId::Destination, destinationTable, &GlobalFlags::destinationDisk},
+    {SetId::Eof, eofTable, &GlobalFlags::eofCtrlZ},
+    {SetId::Heath19Emulation, onOffTable, &GlobalFlags::heath19Emulation},
+    {SetId::Incomplete, incompleteTable, &GlobalFlags::discardIncomplete},
+    {SetId::Remote, onOffTable, &GlobalFlags::remoteMode},
+    {SetId::TakeEcho, onOffTable, &GlobalFlags::takeEcho},
+    {SetId::Timer, onOffTable, &GlobalFlags::packetTimer},
+    {SetId::Warning, onOffTable, &GlobalFlags::fileWarning},
+}};
+
+enum LinkParameterId : std::uint16_t { kPacketLength, kPadchar, kPadding, kQuote, kStartOfPacket, kTimeout };
+
+struct LinkParameter {
+  unsigned minimum;
+  unsigned maximum;
+  std::uint8_t LinkParams::*sendField;
+  std::uint8_t LinkParams::*recvField;
+  std::string_view help;
+  std::string_view error;
+};
+
+constexpr std::array<LinkParameter, 6> kLinkParameters{{
+    {20, 94, &LinkParams::sendPacketLen, &LinkParams::recvPacketLen,
+     "\r\nDecimal number between 20 and 94", "\r\nIllegal packet length"},
+    {0, 127, &LinkParams::sendPadChar, &LinkParams::recvPadChar,
+     "\r\nDecimal number between 0 and 31 or 127", "\r\nIllegal pad character"},
+    {0, 99, &LinkParams::sendPadCount, &LinkParams::recvPadCount,
+     "\r\nDecimal number between 0 and 99", "\r\nIllegal number of pad characters"},
+    {33, 126, &LinkParams::sendQuote, &LinkParams::recvQuote,
+     "\r\nDecimal number between 33 and 126", "\r\nIllegal control character prefix"},
+    {0, 31, &LinkParams::sendSoh, &LinkParams::recvSoh,
+     "\r\nDecimal number between 0 and 31", "\r\nIllegal start-of-packet character"},
+    {0, 94, &LinkParams::sendTimeout, &LinkParams::recvTimeout,
+     "\r\nDecimal number between 0 and 94", "\r\nIllegal timeout value"},
+}};
+
+enum class Direction { Send, Receive };
+
+// A value keyword and the end of the line; nothing when either is missing,
+// so a line with more after the value changes nothing.
+std::optional<std::uint16_t> confirmedValue(Program& program, const KeywordTable& values) {
+  const auto value = program.comnd.parseKeyword(values, std::nullopt);
+  if (!value || !program.comnd.confirm()) return std::nullopt;
+  return value;
+}
+
+void setLinkParameter(Program& program, Direction direction) {
+  const auto id = program.comnd.parseKeyword(sendReceiveTable(), std::nullopt);
+  if (!id) return;
+  const LinkParameter& parameter = kLinkParameters[*id];
+  std::uint8_t& field =
+      program.link.*(direction == Direction::Send ? parameter.sendField : parameter.recvField);
+  if (*id != kPadchar) {
+    readDecimal(program, parameter.minimum, parameter.maximum, field, parameter.help,
+                parameter.error);
+    return;
+  }
+  // Only control characters and DEL can pad, but the number is read over
+  // the whole 7-bit range first.
+  std::uint8_t padChar = 0;
+  if (!readDecimal(program, parameter.minimum, parameter.maximum, padChar, parameter.help,
+                   parameter.error))
+    return;
+  if (padChar >= 32 && padChar <= 126) {
+    program.print(parameter.error);
+    return;
+  }
+  field = padChar;
+}
+
+enum TransferParameter : std::uint16_t { kLongPackets, kWindow };
+
+// 0 turns long packets off; a length a normal packet already reaches is no
+// long packet.
+void setLongPackets(Program& program) {
+  constexpr std::string_view kLongHelp = "\r\n0 for off, or decimal number between 95 and 9024";
+  constexpr std::string_view kLongError = "\r\nIllegal long packet length";
+  std::uint16_t length = 0;
+  if (!readDecimal(program, 0, kMaxLongX, length, kLongHelp, kLongError)) return;
+  if (length != 0 && length < 95) {
+    program.print(kLongError);
+    return;
+  }
+  program.link.longPacketsSetting = length;
+}
+
+void setWindow(Program& program) {
+  constexpr std::string_view kWindowHelp = "\r\nDecimal number between 1 and 31";
+  constexpr std::string_view kWindowError = "\r\nIllegal window size";
+  std::uint8_t size = 1;
+  if (!readDecimal(program, 1, kMaxWindow, size, kWindowHelp, kWindowError)) return;
+  program.link.windowSetting = size;
+}
+
+void setTransferParameter(Program& program) {
+  const auto id = program.comnd.parseKeyword(transferTable(), std::nullopt);
+  if (!id) return;
+  const LinkParams before = program.link;
+  if (*id == kLongPackets) setLongPackets(program);
+  if (*id == kWindow) setWindow(program);
+  if (program.link == before) return;
+  // What an earlier exchange settled no longer holds.
+  program.link.longPacketsInUse = 0;
+  program.link.windowInUse = 1;
+  program.link.transferSettled = 0;
+}
+
+void setDefaultDisk(Program& program) {
+  Comnd& comnd = program.comnd;
+  FileSpec spec;
+  comnd.emptyOk = true;
+  const bool parsed = comnd.parseFileSpec(spec, "\r\nDefault disk drive to use, such as A:");
+  comnd.emptyOk = false;
+  if (!parsed || !comnd.confirm()) return;
+  if (program.transfer.nameGiven || spec.drive == 0) {
+    program.print("\r\nInvalid drive specification");
+    return;
+  }
+  program.system.currentDrive = spec.drive;
+  program.pc.disk.setCurrentDrive(spec.drive);
+}
+
+void setPrompt(Program& program) {
+  // The prompt buffer holds 29 characters and the "$" end mark.
+  constexpr std::size_t kMaxPrompt = 29;
+  const auto text = program.comnd.parseText(" Enter new prompt string ");
+  if (!text) return;
+  if (text->empty()) {
+    program.promptText = kDefaultPrompt;
+  } else if (text->size() > kMaxPrompt) {
+    program.print("\r\n?Prompt too long, at most 29 characters");
+  } else {
+    // The prompt is shown as a "$"-terminated text: a "$" typed in it ends it.
+    program.promptText = text->substr(0, text->find('$'));
+  }
+}
+
+void setFlowControl(Program& program, std::uint16_t value) {
+  PortConfig& port = program.currentPort();
+  port.xoffChar = static_cast<std::uint8_t>(value & 0xFF);
+  port.xonChar = static_cast<std::uint8_t>(value >> 8);
+  if (value != 0) {
+    port.flowControl = 1;
+    port.handshake = 0;
+  } else {
+    port.flowControl = 0;
+  }
+}
+
+void setHandshake(Program& program, std::uint16_t value) {
+  PortConfig& port = program.currentPort();
+  if (value != 0) {
+    port.flowControl = 0;
+    port.handshake = 1;
+    port.handshakeChar = static_cast<std::uint8_t>(value);
+  } else {
+    port.handshake = 0;
+    port.flowControl = 1;
+  }
+}
+
+void setLocalEcho(Program& program, std::uint16_t value) {
+  PortConfig& port = program.currentPort();
+  port.localEcho = static_cast<std::uint8_t>(value);
+  port.handshake = static_cast<std::uint8_t>(value);
+  port.flowControl = static_cast<std::uint8_t>(1 - value);
+}
+
+void setParity(Program& program, std::uint16_t value) {
+  program.currentPort().parity = static_cast<std::uint8_t>(value);
+  program.link.eightBitQuote = value == kParityNone ? 'Y' : '&';
+}
+
+void setBaud(Program& program, std::uint16_t value) {
+  PortConfig& port = program.currentPort();
+  const std::uint16_t previous = port.baudIndex;
+  port.baudIndex = value;
+  program.port.setSpeed(previous);
+}
+
+void setBlockCheck(Program& program, std::uint16_t value) {
+  program.link.blockCheckType = static_cast<std::uint8_t>(value);
+  program.link.blockCheckSetting = static_cast<std::uint8_t>(value);
+}
+
+void setPort(Program& program, std::uint16_t value) {
+  program.flags.portIsCom1 = static_cast<std::uint8_t>(value);
+  program.port.selectPort(program.flags.portIsCom1 != 0);
+}
+
+// Subcommands whose keyword value goes to more than one place.
+struct KeywordSetting {
+  SetId id;
+  const KeywordTable& (*values)();
+  void (*apply)(Program&, std::uint16_t);
+};
+
+constexpr std::array<KeywordSetting, 7> kKeywordSettings{{
+    {SetId::Baud, speedTable, setBaud},
+    {SetId::BlockCheckType, blockCheckTable, setBlockCheck},
+    {SetId::FlowControl, flowControlTable, setFlowControl},
+    {SetId::Handshake, handshakeTable, setHandshake},
+    {SetId::LocalEcho, onOffTable, setLocalEcho},
+    {SetId::Parity, parityTable, setParity},
+    {SetId::Port, portTable, setPort},
+}};
+
+void runSubcommand(Program& program, SetId id) {
+  for (const FlagSetting& setting : kFlagSettings) {
+    if (setting.id != id) continue;
+    if (const auto value = confirmedValue(program, setting.values()))
+      program.flags.*setting.field = static_cast<std::uint8_t>(*value);
+    return;
+  }
+  for (const KeywordSetting& setting : kKeywordSettings) {
+    if (setting.id != id) continue;
+    if (const auto value = confirmedValue(program, setting.values()))
+      setting.apply(program, *value);
+    return;
+  }
+  switch (id) {
+    case SetId::DefaultDisk:
+      setDefaultDisk(program);
+      return;
+    case SetId::EndOfLine:
+      readDecimal(program, 0, 31, program.link.sendEol, "\r\nDecimal number between 0 and 31",
+                  "\r\nIllegal end-of-line character");
+      return;
+    case SetId::Escape:
+      readEscapeChar(program);
+      return;
+    case SetId::Key:
+      setKeyCommand(program);
+      return;
+    case SetId::Prompt:
+      setPrompt(program);
+      return;
+    case SetId::Send:
+      setLinkParameter(program, Direction::Send);
+      return;
+    case SetId::Receive:
+      setLinkParameter(program, Direction::Receive);
+      return;
+    case SetId::Transfer:
+      setTransferParameter(program);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace
+
+const KeywordTable& setCommandTable() {
+  static const KeywordTable table{
+      {"BAUD", v(SetId::Baud)},
+      {"BELL", v(SetId::Bell)},
+      {"BLOCK-CHECK-TYPE", v(SetId::BlockCheckType)},
+      {"DEBUG", v(SetId::Debug)},
+      {"DEFAULT-DISK", v(SetId::DefaultDisk)},
+      {"DESTINATION", v(SetId::Destination)},
+      {"END-OF-LINE", v(SetId::EndOfLine)},
+      {"EOF", v(SetId::Eof)},
+      {"ESCAPE", v(SetId::Escape)},
+      {"FLOW-CONTROL", v(SetId::FlowControl)},
+      {"HANDSHAKE", v(SetId::Handshake)},
+      {"HEATH19-EMULATION", v(SetId::Heath19Emulation)},
+      {"INCOMPLETE", v(SetId::Incomplete)},
+      {"KEY", v(SetId::Key)},
+      {"LOCAL-ECHO", v(SetId::LocalEcho)},
+      {"PARITY", v(SetId::Parity)},
+      {"PORT", v(SetId::Port)},
+      {"PROMPT", v(SetId::Prompt)},
+      {"RECEIVE", v(SetId::Receive)},
+      {"REMOTE", v(SetId::Remote)},
+      {"SEND", v(SetId::Send)},
+      {"TAKE-ECHO", v(SetId::TakeEcho)},
+      {"TIMER", v(SetId::Timer)},
+      {"TRANSFER", v(SetId::Transfer)},
+      {"WARNING", v(SetId::Warning)},
+  };
+  return table;
+}
+
+const KeywordTable& sendReceiveTable() {
+  static const KeywordTable table{
+      {"PACKET-LENGTH", kPacketLength}, {"PADCHAR", kPadchar}, {"PADDING", kPadding},
+      {"QUOTE", kQuote},                {"START-OF-PACKET", kStartOfPacket}, {"TIMEOUT", kTimeout},
+  };
+  return table;
+}
+
+const KeywordTable& transferTable() {
+  static const KeywordTable table{{"LONG-PACKETS", kLongPackets}, {"WINDOW", kWindow}};
+  return table;
+}
+
+bool setCommand(Program& program) {
+  const auto id = program.comnd.parseKeyword(setCommandTable(), setHelpText);
+  if (!id) return false;
+  runSubcommand(program, static_cast<SetId>(*id));
+  return true;
+}
+
+}  // namespace varlin

@@ -1,0 +1,345 @@
+// SET lines typed at the prompt: what each one answers and which settings it
+// leaves changed. A refused line changes nothing at all.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "commands/command_table.h"
+#include "commands/set_command.h"
+#include "commands/settings_snapshot.h"
+#include "support/console_reply.h"
+#include "support/session.h"
+
+namespace varlin {
+namespace {
+
+using testing::defaultsWith;
+using testing::replyTo;
+using testing::Session;
+using testing::Settings;
+using testing::settingsOf;
+
+struct SetCase {
+  const char* line;  // without its CR
+  const char* reply;
+  std::function<void(Settings&)> change;  // none: nothing changes
+};
+
+void runCases(const std::vector<SetCase>& cases) {
+  for (const SetCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    Session s(std::string(c.line) + "\r");
+    s.program.run();
+    EXPECT_EQ(replyTo(s.console(), std::string(c.line) + "\r"), c.reply);
+    EXPECT_TRUE(settingsOf(s.program) == defaultsWith(c.change));
+  }
+}
+
+TEST(SetCommand, KeywordValuedSubcommands) {
+  runCases({
+      {"set bell off", "", [](Settings& s) { s.flags.bellAfterTransfer = 0; }},
+      {"set bell of", "", [](Settings& s) { s.flags.bellAfterTransfer = 0; }},
+      {"set debug on", "", [](Settings& s) { s.flags.debugMode = 1; }},
+      {"set destination printer", "", [](Settings& s) { s.flags.destinationDisk = 0; }},
+      {"set eof ctrl-z", "", [](Settings& s) { s.flags.eofCtrlZ = 1; }},
+      {"set heath19-emulation off", "", [](Settings& s) { s.flags.heath19Emulation = 0; }},
+      {"set incomplete keep", "", [](Settings& s) { s.flags.discardIncomplete = 0; }},
+      {"set remote on", "", [](Settings& s) { s.flags.remoteMode = 1; }},
+      {"set take-echo on", "", [](Settings& s) { s.flags.takeEcho = 1; }},
+      {"set timer on", "", [](Settings& s) { s.flags.packetTimer = 1; }},
+      {"set warning off", "", [](Settings& s) { s.flags.fileWarning = 0; }},
+      {"set block-check-type 3", "",
+       [](Settings& s) { s.link.blockCheckType = s.link.blockCheckSetting = 3; }},
+      {"set block 2", "", [](Settings& s) { s.link.blockCheckType = s.link.blockCheckSetting = 2; }},
+      {"set port 2", "", [](Settings& s) { s.flags.portIsCom1 = 0; }},
+      {"set port com2", "", [](Settings& s) { s.flags.portIsCom1 = 0; }},
+      {"set port com1", "", nullptr},
+      {"set baud 96", "", [](Settings& s) { s.ports[0].baudIndex = 13; }},
+      {"set baud 134.5", "", [](Settings& s) { s.ports[0].baudIndex = 4; }},
+      {"set parity even", "", [](Settings& s) {
+         s.ports[0].parity = kParityEven;
+         s.link.eightBitQuote = '&';
+       }},
+      {"set parity space", "", [](Settings& s) {
+         s.ports[0].parity = kParitySpace;
+         s.link.eightBitQuote = '&';
+       }},
+      {"set local-echo on", "", [](Settings& s) {
+         s.ports[0].localEcho = s.ports[0].handshake = 1;
+         s.ports[0].flowControl = 0;
+       }},
+      {"set handshake cr", "", [](Settings& s) {
+         s.ports[0].flowControl = 0;
+         s.ports[0].handshake = 1;
+         s.ports[0].handshakeChar = 13;
+       }},
+      {"set flow-control none", "", [](Settings& s) {
+         s.ports[0].xoffChar = s.ports[0].xonChar = 0;
+         s.ports[0].flowControl = 0;
+       }},
+  });
+}
+
+TEST(SetCommand, RefusedKeywordsChangeNothing) {
+  runCases({
+      {"set bell off now", "", nullptr},
+      {"set parity even odd", "", nullptr},
+      {"set bell o", "?Invalid command", nullptr},
+      {"set bell maybe", "?Invalid command", nullptr},
+      {"set bell", "?Invalid command or operand", nullptr},
+      {"set xyz on", "?Invalid command", nullptr},
+      {"set d on", "?Invalid command", nullptr},
+      {"set baud 1", "?Invalid command", nullptr},
+      {"set baud 19200", "Unimplemented baud rate", nullptr},
+      {"set baud 38400", "Unimplemented baud rate", nullptr},
+      {"set baud 45.5", "Unimplemented baud rate", nullptr},
+      {"set baud 96 x", "", nullptr},
+  });
+}
+
+TEST(SetCommand, DecimalParameters) {
+  runCases({
+      {"set send packet-length 94", "", [](Settings& s) { s.link.sendPacketLen = 94; }},
+      {"set receive packet-length 20", "", [](Settings& s) { s.link.recvPacketLen = 20; }},
+      {"set send packet-length 19", "Illegal packet length", nullptr},
+      {"set send packet-length 300", "Illegal packet length", nullptr},
+      {"set send packet-length 276", "Illegal packet length", nullptr},
+      {"set send packet-length 99999999999999999999", "Illegal packet length", nullptr},
+      {"set send timeout 10", "", [](Settings& s) { s.link.sendTimeout = 10; }},
+      {"set receive timeout   0", "", [](Settings& s) { s.link.recvTimeout = 0; }},
+      {"set send timeout 10 ", "?Not confirmed", nullptr},
+      {"set send timeout 1x", "?Not confirmed", nullptr},
+      {"set send timeout", "?Not confirmed", nullptr},
+      {"set send timeout 95", "Illegal timeout value", nullptr},
+      {"set send padding 99", "", [](Settings& s) { s.link.sendPadCount = 99; }},
+      {"set receive padding 100", "Illegal number of pad characters", nullptr},
+      {"set send quote 36", "", [](Settings& s) { s.link.sendQuote = '$'; }},
+      {"set receive quote 126", "", [](Settings& s) { s.link.recvQuote = 126; }},
+      {"set send quote 32", "Illegal control character prefix", nullptr},
+      {"set receive start-of-packet 2", "", [](Settings& s) { s.link.recvSoh = 2; }},
+      {"set send start-of-packet 32", "Illegal start-of-packet character", nullptr},
+      {"set end-of-line 10", "", [](Settings& s) { s.link.sendEol = 10; }},
+      {"set end-of-line 32", "Illegal end-of-line character", nullptr},
+      {"set send bogus 3", "?Invalid command", nullptr},
+      {"set send pad 3", "?Invalid command", nullptr},
+  });
+}
+
+TEST(SetCommand, TransferLongPacketsAndWindow) {
+  runCases({
+      {"set transfer long-packets 9024", "", [](Settings& s) { s.link.longPacketsSetting = 9024; }},
+      {"set transfer long 95", "", [](Settings& s) { s.link.longPacketsSetting = 95; }},
+      {"set transfer long-packets 0", "", nullptr},
+      {"set transfer long-packets 94", "Illegal long packet length", nullptr},
+      {"set transfer long-packets 9025", "Illegal long packet length", nullptr},
+      {"set transfer long-packets 99999999", "Illegal long packet length", nullptr},
+      {"set transfer long-packets", "?Not confirmed", nullptr},
+      {"set transfer window 31", "", [](Settings& s) { s.link.windowSetting = 31; }},
+      {"set transfer w 2", "", [](Settings& s) { s.link.windowSetting = 2; }},
+      {"set transfer window 1", "", nullptr},
+      {"set transfer window 0", "Illegal window size", nullptr},
+      {"set transfer window 32", "Illegal window size", nullptr},
+      {"set transfer window", "?Not confirmed", nullptr},
+      {"set transfer size 4", "?Invalid command", nullptr},
+  });
+  // A new value ends what an earlier exchange settled.
+  Session settled("set transfer long-packets 0\r");
+  settled.program.link.longPacketsSetting = 9024;
+  settled.program.link.longPacketsInUse = 9024;
+  settled.program.link.transferSettled = 1;
+  settled.program.run();
+  EXPECT_EQ(settled.program.link.longPacketsInUse, 0);
+  EXPECT_EQ(settled.program.link.transferSettled, 0);
+
+  Session window("set transfer window 4\r");
+  window.program.link.windowSetting = 31;
+  window.program.link.windowInUse = 31;
+  window.program.link.transferSettled = 1;
+  window.program.run();
+  EXPECT_EQ(window.program.link.windowInUse, 1);
+  EXPECT_EQ(window.program.link.transferSettled, 0);
+
+  Session s("set transfer long-packets ?\rset transfer window ?\r");
+  s.program.run();
+  EXPECT_NE(s.console().find("0 for off, or decimal number between 95 and 9024"), std::string::npos);
+  EXPECT_NE(s.console().find("Decimal number between 1 and 31"), std::string::npos);
+}
+
+// TRANSFER is new: every abbreviation that named one SET keyword before it
+// came must name the same one still.
+TEST(SetCommand, TransferTakesNoAbbreviationThatWorkedBefore) {
+  const auto& entries = setCommandTable().entries();
+  for (const Keyword& keyword : entries) {
+    if (keyword.name == "TRANSFER") continue;
+    for (std::size_t n = 1; n <= keyword.name.size(); ++n) {
+      const std::string prefix = keyword.name.substr(0, n);
+      std::size_t before = 0;
+      for (const Keyword& other : entries)
+        if (other.name != "TRANSFER" && other.name.starts_with(prefix)) ++before;
+      if (before == 1) {
+        EXPECT_FALSE(std::string("TRANSFER").starts_with(prefix)) << prefix;
+      }
+    }
+  }
+}
+
+TEST(SetCommand, PadcharTakesControlCharactersAndDelOnly) {
+  runCases({
+      {"set receive padchar 127", "", [](Settings& s) { s.link.recvPadChar = 127; }},
+      {"set send padchar 31", "", [](Settings& s) { s.link.sendPadChar = 31; }},
+      {"set receive padchar 65", "Illegal pad character", nullptr},
+      {"set receive padchar 32", "Illegal pad character", nullptr},
+      {"set receive padchar 128", "Illegal pad character", nullptr},
+  });
+}
+
+TEST(SetCommand, EscapeTakesOneLiteralCharacter) {
+  runCases({
+      {"set escape !", "", [](Settings& s) { s.link.escapeChar = '!'; }},
+      {"set escape \x01", "", [](Settings& s) { s.link.escapeChar = 1; }},
+      {"set escape", "?Not confirmed", nullptr},
+      {"set escape !!", "?Not confirmed", nullptr},
+  });
+}
+
+TEST(SetCommand, PromptHoldsAtMost29Characters) {
+  struct Case {
+    const char* line;
+    const char* promptAfter;
+  } cases[] = {
+      {"set prompt Hello>  ", "Hello>  "},
+      {"set prompt 12345678901234567890123456789", "12345678901234567890123456789"},
+      {"set prompt 123456789012345678901234567890", "Varlin-MS>"},
+      {"set prompt A$B", "A"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Session s(std::string(c.line) + "\r");
+    s.program.run();
+    EXPECT_EQ(s.program.promptText, c.promptAfter);
+  }
+  Session s("set prompt 123456789012345678901234567890\r");
+  s.program.run();
+  EXPECT_EQ(replyTo(s.console(), "set prompt 123456789012345678901234567890\r"),
+            "?Prompt too long, at most 29 characters");
+}
+
+TEST(SetCommand, EmptyPromptRestoresTheDefault) {
+  Session s("set prompt Mine>\rset prompt\r");
+  s.program.run();
+  EXPECT_EQ(s.program.promptText, "Varlin-MS>");
+  EXPECT_NE(s.console().find("\r\nMine>set prompt\r\r\nVarlin-MS>"), std::string::npos);
+}
+
+TEST(SetCommand, DefaultDiskGoesThroughTheDriveMap) {
+  struct Case {
+    const char* line;
+    const char* reply;
+    int driveAfter;
+  } cases[] = {
+      {"set default-disk b:", "", 2},
+      {"set default-disk B:", "", 2},
+      {"set default-disk", "Invalid drive specification", 1},
+      {"set default-disk b:foo", "Invalid drive specification", 1},
+      {"set default-disk foo", "Invalid drive specification", 1},
+      {"set default-disk q:", "?Invalid drive specificaton", 1},
+      {"set default-disk b: x", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    Session s(std::string(c.line) + "\r");
+    const testing::ScratchDir driveB;
+    ASSERT_TRUE(s.pc.disk.mapDrive('B', driveB.path()));
+    s.program.startup();
+    s.program.commandLoop();
+    EXPECT_EQ(replyTo(s.console(), std::string(c.line) + "\r"), c.reply);
+    EXPECT_EQ(s.program.system.currentDrive, c.driveAfter);
+  }
+}
+
+TEST(SetCommand, DefaultDiskMakesTheDriveCurrentForTheSystem) {
+  Session s("set default-disk b:\r");
+  const testing::ScratchDir driveB;
+  ASSERT_TRUE(s.pc.disk.mapDrive('B', driveB.path()));
+  s.program.startup();
+  // Stop before the exit sequence puts the start-up drive back.
+  try {
+    s.program.comnd.runFromPrompt(s.program.promptText, [&] {
+      const auto id = s.program.comnd.parseKeyword(mainCommandTable(), std::nullopt);
+      return routineFor(static_cast<CommandId>(*id))(s.program);
+    });
+  } catch (const ComndInputEnded&) {
+  }
+  EXPECT_EQ(s.pc.disk.currentDrive(), 2);
+}
+
+// Sequences whose later lines undo or build on the earlier ones' side effects.
+TEST(SetCommand, SideEffectsOnTheCurrentPort) {
+  struct Case {
+    const char* lines;
+    std::function<void(Settings&)> change;
+  } cases[] = {
+      {"set parity even\rset parity none\r", nullptr},
+      {"set local-echo on\rset handshake none\r",
+       [](Settings& s) { s.ports[0].localEcho = 1; }},
+      {"set handshake xoff\rset flow-control xon/xoff\r",
+       [](Settings& s) { s.ports[0].handshakeChar = 19; }},
+      {"set local-echo on\rset local-echo off\r", nullptr},
+      {"set port 2\rset baud 1200\rset parity odd\r",
+       [](Settings& s) {
+         s.flags.portIsCom1 = 0;
+         s.ports[1].baudIndex = 8;
+         s.ports[1].parity = kParityOdd;
+         s.link.eightBitQuote = '&';
+       }},
+      {"set baud 9600\rset baud 19200\r", [](Settings& s) { s.ports[0].baudIndex = 13; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    Session s(c.lines);
+    s.program.run();
+    EXPECT_TRUE(settingsOf(s.program) == defaultsWith(c.change));
+  }
+}
+
+TEST(SetCommand, BaudAndPortReachTheSerialDriver) {
+  Session s("set baud 2400\rset baud 19200\rset port 2\rset baud 300\r");
+  s.program.run();
+  // COM1 was found at the test line's 9600, set to 2400, and kept 2400 when
+  // 19200 was refused; COM2 got 300 of its own.
+  EXPECT_NE(s.console().find("\r\nUnimplemented baud rate"), std::string::npos);
+  EXPECT_EQ(s.program.ports[0].baudIndex, 11);
+  EXPECT_EQ(s.program.ports[1].baudIndex, 6);
+  EXPECT_FALSE(s.program.port.com1Selected());
+}
+
+TEST(SetCommand, QuestionMarksShowTheHelpTexts) {
+  struct Case {
+    const char* typed;
+    const char* shown;
+  } cases[] = {
+      {"set ?", "\r\nBAUD rate\r\nBELL\r\nBLOCK-CHECK-TYPE\r\n"},
+      {"set send timeout ?", "\r\nDecimal number between 0 and 94\r\nVarlin-MS>set send timeout "},
+      {"set receive padchar ?", "\r\nDecimal number between 0 and 31 or 127"},
+      {"set escape ?", "\r\nEnter literal value (ex: Cntrl ])  \r\nVarlin-MS>set escape "},
+      {"set bell ?", " One of the following:\r\n        OFF     ON\r\nVarlin-MS>set bell "},
+      {"set prompt ?", " Enter new prompt string \r\nVarlin-MS>set prompt "},
+      {"set default-disk ?", "\r\nDefault disk drive to use, such as A:"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Session s(c.typed);
+    s.program.run();
+    EXPECT_NE(s.console().find(c.shown), std::string::npos) << s.console();
+  }
+}
+
+TEST(SetCommand, HelpThenTypingOnCompletesTheLine) {
+  Session s("set end-of-line ?10\r");
+  s.program.run();
+  EXPECT_EQ(s.program.link.sendEol, 10);
+}
+
+}  // namespace
+}  // namespace varlin

@@ -1,0 +1,139 @@
+// The STATUS screen: its 15 lines of two columns, for the defaults and after
+// the settings whose display has something to get wrong.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <vector>
+
+#include "commands/status_table.h"
+#include "support/console_reply.h"
+#include "support/session.h"
+
+namespace varlin {
+namespace {
+
+using testing::replyTo;
+using testing::Session;
+
+using Line = std::pair<std::string, std::string>;  // left item, right item
+
+const std::array<Line, 15> kDefaultLines{{
+    {"HEATH-19 emulation On", "Local echo Off"},
+    {"Baud rate is 1200", "Parity NONE"},
+    {"Escape character: ^]", "Session logging Off"},
+    {"Flow control: XON/XOFF", "Handshake used: none"},
+    {"File destination: DISK", "Default disk: A:"},
+    {"Warning On", "Ring bell after transfer"},
+    {"Discard incomplete file", "EOF mode: NOCTRL-Z"},
+    {"Send cntrl char prefix: #", "Receive cntrl char prefix: #"},
+    {"Receive start-of-packet char: ^A", "Send start-of-packet char: ^A"},
+    {"Receive timeout (seconds): 13", "Send timeout (seconds): 8"},
+    {"Receive packet size: 94", "Send packet size: 80"},
+    {"# of send pad chars: 0", "# of receive pad chars: 0"},
+    {"Timer Off", "8-bit quoting done only on request"},
+    {"End-of-line character: ^M", "Block check used: 1-CHARACTER-CHECKSUM"},
+    {"Communications port: 1", "Debug mode Off"},
+}};
+
+// The text a status table with these lines must be: a blank, the left item
+// padded to 40, the right item, CR LF, for each line; a blank at the end.
+std::string statusTextOf(const std::array<Line, 15>& lines) {
+  std::string text = " ";
+  for (const auto& [left, right] : lines) {
+    text += left + std::string(left.size() < 40 ? 40 - left.size() : 0, ' ') + right + "\r\n ";
+  }
+  return text;
+}
+
+// Runs the typed lines with COM1's speed taken as detected at 1200.
+std::string statusAfter(const std::string& typed) {
+  Session s(typed);
+  s.program.ports[0].baudIndex = 8;
+  s.program.run();
+  return buildStatusText(s.program);
+}
+
+TEST(Status, DefaultsAsDetectedAt1200) {
+  EXPECT_EQ(statusAfter(""), statusTextOf(kDefaultLines));
+}
+
+TEST(Status, ChangedSettingsShowInTheirPlace) {
+  struct Case {
+    const char* typed;
+    std::map<int, Line> changed;  // by line number from 1
+  } cases[] = {
+      {"set port 2\r",
+       {{2, {"Baud rate is unknown", "Parity NONE"}},
+        {15, {"Communications port: 2", "Debug mode Off"}}}},
+      {"set block-check-type 3\r",
+       {{14, {"End-of-line character: ^M", "Block check used: 3-CHARACTER-CRC-CCITT"}}}},
+      {"set send quote 36\r",
+       {{8, {"Send cntrl char prefix: $", "Receive cntrl char prefix: #"}}}},
+      {"set escape !\r", {{3, {"Escape character: !", "Session logging Off"}}}},
+      {"set escape \x01\r", {{3, {"Escape character: ^A", "Session logging Off"}}}},
+      {"set handshake cr\r",
+       {{4, {"No flow control used", "Handshake used: ^M"}}}},
+      {"set local-echo on\r",
+       {{1, {"HEATH-19 emulation On", "Local echo On"}},
+        {4, {"No flow control used", "Handshake used: ^Q"}}}},
+      {"set parity even\r",
+       {{2, {"Baud rate is 1200", "Parity EVEN"}},
+        {13, {"Timer Off", "8-bit quoting will be done with: &"}}}},
+      {"set baud 9600\rset bell off\rset incomplete keep\rset eof ctrl-z\r",
+       {{2, {"Baud rate is 9600", "Parity NONE"}},
+        {6, {"Warning On", "No bell after transfer"}},
+        {7, {"Keep incomplete file", "EOF mode: CTRL-Z"}}}},
+      {"set destination printer\rset receive timeout 0\rset send padding 99\r",
+       {{5, {"File destination: PRINTER", "Default disk: A:"}},
+        {10, {"Receive timeout (seconds): 0", "Send timeout (seconds): 8"}},
+        {12, {"# of send pad chars: 99", "# of receive pad chars: 0"}}}},
+      {"set heath19-emulation off\rset timer on\rset debug on\rset warning off\r",
+       {{1, {"HEATH-19 emulation Off", "Local echo Off"}},
+        {6, {"Warning Off", "Ring bell after transfer"}},
+        {13, {"Timer On", "8-bit quoting done only on request"}},
+        {15, {"Communications port: 1", "Debug mode On"}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto lines = kDefaultLines;
+    for (const auto& [number, line] : c.changed) lines[number - 1] = line;
+    EXPECT_EQ(statusAfter(c.typed), statusTextOf(lines));
+  }
+}
+
+TEST(Status, ValuesWithoutANameOrSpeed) {
+  Session s;
+  s.program.currentPort().parity = 9;
+  s.program.currentPort().baudIndex = 16;
+  s.program.flags.destinationDisk = 7;
+  auto lines = kDefaultLines;
+  lines[1] = {"Baud rate is unknown", "Parity ?Unrecognized value"};
+  lines[4] = {"File destination: ?Unrecognized value", "Default disk: A:"};
+  EXPECT_EQ(buildStatusText(s.program), statusTextOf(lines));
+}
+
+TEST(Status, EverySpeedHasItsText) {
+  const char* speeds[] = {"45.5", "50",   "75",   "110",  "134.5", "150",  "300",   "600",
+                          "1200", "1800", "2000", "2400", "4800",  "9600", "19200", "38400"};
+  Session s;
+  for (std::uint16_t index = 0; index < 16; ++index) {
+    s.program.currentPort().baudIndex = index;
+    auto lines = kDefaultLines;
+    lines[1].first = std::string("Baud rate is ") + speeds[index];
+    EXPECT_EQ(buildStatusText(s.program), statusTextOf(lines)) << index;
+  }
+}
+
+TEST(Status, CommandShowsTheTextAndNeedsConfirmation) {
+  Session s("status\rstatus now\r");
+  s.program.ports[0].baudIndex = 8;
+  s.program.run();
+  EXPECT_EQ(replyTo(s.console(), "status\r"), statusTextOf(kDefaultLines));
+  EXPECT_EQ(replyTo(s.console(), "status now\r"), "?Not confirmed");
+  EXPECT_EQ(s.row(4), " HEATH-19 emulation On                   Local echo Off");
+}
+
+}  // namespace
+}  // namespace varlin
