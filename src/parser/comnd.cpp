@@ -2,24 +2,25 @@
 
 #include <cctype>
 
+#include "platform/screen/ascii.h"
 #include "platform/screen/screen_ops.h"
 
 namespace varlin {
 namespace {
 
-constexpr std::uint8_t kCtrlC = 3;
-constexpr std::uint8_t kBS = 8;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLF = 10;
-constexpr std::uint8_t kFF = 12;
-constexpr std::uint8_t kCR = 13;
-constexpr std::uint8_t kCtrlU = 21;
-constexpr std::uint8_t kCtrlW = 23;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kDel = 127;
+using ascii::kBs;
+using ascii::kCr;
+using ascii::kCtrlC;
+using ascii::kCtrlU;
+using ascii::kCtrlW;
+using ascii::kDel;
+using ascii::kEsc;
+using ascii::kFf;
+using ascii::kLf;
+using ascii::kTab;
 
-bool isBreakChar(std::uint8_t c) { return c == kCR || c == kLF || c == kFF || c == kEsc || c == '?'; }
-bool isEditChar(std::uint8_t c) { return c == kBS || c == kDel || c == kCtrlW || c == kCtrlU; }
+bool isBreakChar(std::uint8_t c) { return c == kCr || c == kLf || c == kFf || c == kEsc || c == '?'; }
+bool isEditChar(std::uint8_t c) { return c == kBs || c == kDel || c == kCtrlW || c == kCtrlU; }
 
 std::uint8_t upper(std::uint8_t c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
 
@@ -76,7 +77,7 @@ std::uint8_t Comnd::readInputChar(bool roomForPlain) {
       std::uint8_t c = takes_.readFrameChar();
       if (c == ';') {
         do c = takes_.readFrameChar();
-        while (c != kCR);
+        while (c != kCr);
         return c;
       }
       if (!roomForPlain && !isBreakChar(c) && !isEditChar(c)) continue;  // line full
@@ -93,8 +94,8 @@ std::uint8_t Comnd::readInputChar(bool roomForPlain) {
       pc_.bell();  // the line buffer is full
       continue;
     }
-    if (c != kBS && c != kDel) {
-      const bool shown = c >= ' ' || c == kCR || c == kLF || c == kTab;
+    if (c != kBs && c != kDel) {
+      const bool shown = c >= ' ' || c == kCr || c == kLf || c == kTab;
       pc_.console.putChar(shown ? c : ' ');
     }
     if (c == ';') {
@@ -107,11 +108,11 @@ std::uint8_t Comnd::readInputChar(bool roomForPlain) {
           transfer_.interruptRequest = 'C';
           throw CtrlC{};
         }
-        if (d != kBS && d != kDel) {
-          const bool shown = d >= ' ' || d == kCR || d == kLF || d == kTab;
+        if (d != kBs && d != kDel) {
+          const bool shown = d >= ' ' || d == kCr || d == kLf || d == kTab;
           pc_.console.putChar(shown ? d : ' ');
         }
-      } while (d != kCR);
+      } while (d != kCr);
       return d;
     }
     return c == kTab ? ' ' : c;
@@ -156,9 +157,9 @@ void Comnd::deleteWord() {
   while (end > 0 && lineBuffer_[end - 1] == ' ') --end;
   while (end > 0 && lineBuffer_[end - 1] != ' ') --end;
   const std::size_t removed = writePos_ - end;
-  for (std::size_t i = 0; i < removed; ++i) pc_.console.putChar(kBS);
+  for (std::size_t i = 0; i < removed; ++i) pc_.console.putChar(kBs);
   for (std::size_t i = 0; i < removed; ++i) pc_.console.putChar(' ');
-  for (std::size_t i = 0; i < removed; ++i) pc_.console.putChar(kBS);
+  for (std::size_t i = 0; i < removed; ++i) pc_.console.putChar(kBs);
   writePos_ = end;
   count_ = static_cast<int>(end);
   reparse();
@@ -178,7 +179,7 @@ void Comnd::readLine() {
         writePos_ = 0;
         count_ = 0;
         reparse();
-      case kBS:
+      case kBs:
       case kDel:
         if (count_ == 1) {  // nothing to delete: bell, then as Ctrl-U
           pc_.bell();
@@ -199,12 +200,12 @@ void Comnd::readLine() {
         eraseLeft(pc_.console);
         lineReady_ = true;
         return;
-      case kFF:
+      case kFf:
         clearScreen(pc_.video);
         cursorHome(pc_.video);
         [[fallthrough]];
-      case kCR:
-      case kLF:
+      case kCr:
+      case kLf:
         if (count_ == 1) abandonCommand();
         lineReady_ = true;
         return;
@@ -230,7 +231,7 @@ FieldChar Comnd::fieldChar() {
     }
     skipBlanks_ = false;
     if (c == kEsc) return {c, FieldKind::Break};
-    if (c == '?' || c == kCR || c == kLF || c == kFF) {
+    if (c == '?' || c == kCr || c == kLf || c == kFf) {
       --readPos_;
       return {c, FieldKind::Break};
     }
@@ -313,7 +314,7 @@ std::optional<std::uint16_t> Comnd::parseKeyword(const KeywordTable& table,
             if (help) helpAndReparse(*help);
             listKeywords(table, 0, 0);
           case ' ':
-          case kCR:
+          case kCr:
             if (emptyOk) abandonCommand();
             invalid("?Invalid command or operand");
           case kEsc:
@@ -354,7 +355,7 @@ std::optional<std::uint16_t> Comnd::parseKeyword(const KeywordTable& table,
           nextEntry = true;
           break;
         }
-        if (endsField(fc) && fc.ch != kLF && fc.ch != kFF) {
+        if (endsField(fc) && fc.ch != kLf && fc.ch != kFf) {
           // The token is an abbreviation of this entry.
           const bool unique = entry + 1 == table.size() ||
                               table[entry + 1].name.compare(0, i, name, 0, i) != 0;
@@ -519,7 +520,7 @@ bool Comnd::confirm() {
           showPromptAndLine();
           lineReady_ = false;
           reparse();
-        case kFF:
+        case kFf:
           clearScreen(pc_.video);
           return true;
         default:  // CR, LF, a separator
@@ -566,7 +567,7 @@ std::optional<std::string> Comnd::parseText(std::string_view help) {
           text.push_back('?');
           continue;
         }
-        if (fc.ch == kFF) clearScreen(pc_.video);
+        if (fc.ch == kFf) clearScreen(pc_.video);
         return text;
       }
       text.push_back(fc.kind == FieldKind::Separator ? ' ' : static_cast<char>(fc.ch));

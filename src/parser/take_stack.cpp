@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/screen/ascii.h"
+
 namespace varlin {
 
 TakeStack::~TakeStack() { clear(); }
@@ -85,7 +87,7 @@ std::uint8_t TakeStack::readFrameChar() {
     }
     --frame.leftInBuffer;
     --frame.leftInSource;
-    if (ch == 26) {  // Ctrl-Z ends the source, whatever follows
+    if (ch == ascii::kCtrlZ) {  // ends the source, whatever follows
       pop();
       return '\r';
     }

@@ -1,5 +1,6 @@
 #include "settings/value_tables.h"
 
+#include "platform/screen/ascii.h"
 #include "platform/serial/port_config.h"
 
 namespace varlin {
@@ -39,13 +40,14 @@ const KeywordTable& parityTable() {
 
 const KeywordTable& flowControlTable() {
   // The value is xonChar in the high byte and xoffChar in the low byte.
-  static const KeywordTable table{{"NONE", 0}, {"XON/XOFF", 0x1113}};
+  static const KeywordTable table{{"NONE", 0}, {"XON/XOFF", ascii::kXon << 8 | ascii::kXoff}};
   return table;
 }
 
 const KeywordTable& handshakeTable() {
-  static const KeywordTable table{{"BELL", 7}, {"CR", 13},   {"ESC", 27}, {"LF", 10},
-                                  {"NONE", 0}, {"XOFF", 19}, {"XON", 17}};
+  static const KeywordTable table{{"BELL", ascii::kBel}, {"CR", ascii::kCr},     {"ESC", ascii::kEsc},
+                                  {"LF", ascii::kLf},    {"NONE", ascii::kNul},  {"XOFF", ascii::kXoff},
+                                  {"XON", ascii::kXon}};
   return table;
 }
 

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/screen/ascii.h"
+
 namespace varlin {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
 // What ESC Z answers: the terminal's identification.
-constexpr std::uint8_t kIdentify[] = {kEsc, '/', 'K'};
+constexpr std::uint8_t kIdentify[] = {ascii::kEsc, '/', 'K'};
 
 bool isDigit(std::uint8_t c) { return c >= '0' && c <= '9'; }
 
@@ -76,7 +77,7 @@ void Heath19::processChar(std::uint8_t c) {
 
 void Heath19::controlChar(std::uint8_t c) {
   switch (c) {
-    case kEsc:
+    case ascii::kEsc:
       state.parse = ParseState::AfterEscape;
       return;
     case '\r':
@@ -95,7 +96,7 @@ void Heath19::controlChar(std::uint8_t c) {
         processChar(' ');
         if (state.cursorCol == before || state.cursorCol % 8 == 0) return;
       }
-    case 0x07:
+    case ascii::kBel:
       host_.bell();
       return;
     default:

@@ -4,13 +4,10 @@
 #include <utility>
 
 #include "platform/files/printer.h"
+#include "platform/screen/ascii.h"
 #include "protocol/drive_files.h"
 
 namespace varlin {
-
-namespace {
-constexpr std::uint8_t kCtrlZ = 0x1A;
-}  // namespace
 
 bool SessionLog::open(const Disk& disk, int drive, const FcbName& name, std::string& error) {
   CreatedFile created = createDriveFile(disk, drive, name);
@@ -34,7 +31,7 @@ void SessionLog::logChar(std::uint8_t c) {
 
 void SessionLog::close() {
   if (!fd_) return;
-  logChar(kCtrlZ);
+  logChar(ascii::kCtrlZ);
   // Only the bytes logged are written: the new file ends just after the
   // Ctrl-Z with no padding to cut back.
   if (fd_ && used_ > 0) writeBuffer();

@@ -2,13 +2,12 @@
 
 #include <optional>
 
+#include "platform/screen/ascii.h"
 #include "platform/screen/cp437.h"
 #include "platform/screen/key_table.h"
 
 namespace varlin {
 namespace {
-
-constexpr std::uint8_t kEscByte = 0x1B;
 
 bool isParameterOrIntermediate(std::uint8_t b) { return b >= 0x20 && b <= 0x3F; }
 bool isFinal(std::uint8_t b) { return b >= 0x40 && b <= 0x7E; }
@@ -65,7 +64,7 @@ void KeyDecoder::reset() {
 
 int KeyDecoder::waitMs() const {
   if (length_ == 0) return discarding_ ? kSequenceWaitMs : 0;
-  if (length_ == 1 && pending_[0] == kEscByte) return kLoneEscWaitMs;
+  if (length_ == 1 && pending_[0] == ascii::kEsc) return kLoneEscWaitMs;
   return kSequenceWaitMs;
 }
 
@@ -76,27 +75,27 @@ void KeyDecoder::step(std::uint8_t b, std::vector<KeyEvent>& out) {
     if (isFinal(b)) return;
   }
   if (length_ == 0) {
-    if (b == kEscByte || (utf8_ && b >= 0xC2 && b <= 0xF4)) {
+    if (b == ascii::kEsc || (utf8_ && b >= 0xC2 && b <= 0xF4)) {
       hold(b);
       return;
     }
     emit(keyForByte(b), out);
     return;
   }
-  if (pending_[0] == kEscByte)
+  if (pending_[0] == ascii::kEsc)
     stepEscape(b, out);
   else
     stepUtf8(b, out);
 }
 
 void KeyDecoder::stepEscape(std::uint8_t b, std::vector<KeyEvent>& out) {
-  const KeyEvent escKey = keyForByte(kEscByte);
+  const KeyEvent escKey = keyForByte(ascii::kEsc);
   if (length_ == 1) {
     if (b == '[' || b == 'O') {
       hold(b);
       return;
     }
-    if (b == kEscByte && !altPrefix_) {
+    if (b == ascii::kEsc && !altPrefix_) {
       altPrefix_ = true;
       return;
     }
@@ -203,10 +202,10 @@ void KeyDecoder::stepUtf8(std::uint8_t b, std::vector<KeyEvent>& out) {
 void KeyDecoder::flush(std::vector<KeyEvent>& out) {
   discarding_ = false;
   if (length_ == 0) return;
-  if (pending_[0] == kEscByte) {
-    if (altPrefix_) emit(keyForByte(kEscByte), out);
+  if (pending_[0] == ascii::kEsc) {
+    if (altPrefix_) emit(keyForByte(ascii::kEsc), out);
     if (length_ == 1) {
-      emit(keyForByte(kEscByte), out);
+      emit(keyForByte(ascii::kEsc), out);
     } else if (length_ == 2) {
       // ESC [ or ESC O with nothing after it: Alt-[ or Alt-O.
       if (auto key = keyForAltByte(pending_[1])) emit(*key, out);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/screen/ascii.h"
+
 namespace varlin {
 
 inline constexpr std::uint16_t kBaudUnknown = 0x0FFF;
@@ -16,9 +18,9 @@ struct PortConfig {
   std::uint8_t parity = kParityNone;
   std::uint8_t flowControl = 1;
   std::uint8_t handshake = 0;
-  std::uint8_t handshakeChar = 0x11;
-  std::uint8_t xoffChar = 0x13;
-  std::uint8_t xonChar = 0x11;
+  std::uint8_t handshakeChar = ascii::kXon;
+  std::uint8_t xoffChar = ascii::kXoff;
+  std::uint8_t xonChar = ascii::kXon;
 
   friend bool operator==(const PortConfig&, const PortConfig&) = default;
 };
