@@ -20,8 +20,10 @@ void Pc::shutdown(int status) {
   std::_Exit(status);
 }
 
-WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource source, Keys keys) {
+WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource source, Keys keys,
+                       Screen screen) {
   const bool hearKeys = keys == Keys::Heard;
+  const bool noticeKeys = keys == Keys::Noticed;
   bool looked = false;
   for (;;) {
     // Scripted input has no descriptor: it is taken as it is asked for.
@@ -31,8 +33,8 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource sou
       // that also waits for a descriptor.
       if (keyboard.endOfInput()) return WaitResult::EndOfInput;
     }
-    if (hearKeys && !keyboard.empty()) return WaitResult::Key;
-    frontend.present(video);
+    if ((hearKeys || noticeKeys) && !keyboard.empty()) return WaitResult::Key;
+    if (screen == Screen::Shown) frontend.present(video);
 
     enum { kInput, kSource, kSignals, kTimer };
     WaitSet::Sources sources{};
@@ -40,6 +42,9 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource sou
     // The terminal and the signal pipe are the same files for the whole run.
     if (hearKeys && inputFd >= 0 && !keyboard.endOfInput() && keyboard.room() > 0)
       sources[kInput] = {inputFd, 0};
+    // Input that has ended still ends a wait that only notices it: there
+    // is something for the reader of keys to find.
+    if (noticeKeys && inputFd >= 0) sources[kInput] = {inputFd, 0};
     sources[kSource] = source;
     if (watchSignals_ && signals::wakeFd() >= 0) sources[kSignals] = {signals::wakeFd(), 0};
     // Always there, so that the sets do not change between waits that use
@@ -89,6 +94,7 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource sou
       }
     }
     if (ready & (1 << kInput)) {
+      if (noticeKeys) return WaitResult::Key;
       frontend.pumpInput(keyboard);
       if (!keyboard.empty()) return WaitResult::Key;
       if (keyboard.endOfInput()) return WaitResult::EndOfInput;

@@ -18,12 +18,21 @@ namespace varlin {
 
 using Clock = std::chrono::steady_clock;
 
-// Whether keys end a wait. Left: they stay where they are, in the keyboard
-// or unread on the input, for whoever reads keys next.
-enum class Keys { Heard, Left };
+// Whether keys end a wait. Heard: a key queued or typed ends it, read into
+// the keyboard. Left: they stay where they are, in the keyboard or unread on
+// the input, for whoever reads keys next. Noticed: a key queued or input
+// waiting on the terminal (even its end) ends the wait, but nothing is read
+// and no scripted key is taken: whoever ends the wait reads them in its own
+// time.
+enum class Keys { Heard, Left, Noticed };
+
+// Whether the screen is shown before the wait blocks. Held: not this time,
+// so that a flood of output waited for a batch at a time is drawn once in a
+// while rather than at every batch.
+enum class Screen { Shown, Held };
 
 enum class WaitResult {
-  Key,         // a key is queued
+  Key,         // a key is queued (Keys::Noticed: or input is waiting)
   Ready,       // the extra descriptor is readable
   Timeout,     // the deadline passed
   Interrupt,   // SIGINT from outside: the caller acts as on Ctrl-C
@@ -44,11 +53,12 @@ class Pc {
 
   // Waits until a key is queued, `source` (if its fd is not -1) is
   // readable, or the deadline passes (none: no limit). Shows the screen
-  // before it blocks. Never spins: it sleeps in the kernel. A deadline
-  // already past looks once without waiting. The end of input is reported
-  // once when it is found, and then whenever nothing else could end the wait.
+  // before it blocks unless it is held. Never spins: it sleeps in the
+  // kernel. A deadline already past looks once without waiting. The end of
+  // input is reported once when it is found, and then whenever nothing else
+  // could end the wait.
   WaitResult waitFor(std::optional<Clock::time_point> deadline, WaitSource source = {},
-                     Keys keys = Keys::Heard);
+                     Keys keys = Keys::Heard, Screen screen = Screen::Shown);
 
   // The next key, waiting for it; nothing when input has ended or SIGINT came.
   std::optional<KeyEvent> readKey(WaitResult* why = nullptr);

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/screen/frontend.h"
+#include "platform/screen/scripted_frontend.h"
 #include "platform/serial/serial_fd.h"
 
 namespace varlin {
@@ -121,6 +122,75 @@ TEST(PcWait, KeysLeftAloneNeitherEndTheWaitNorAreRead) {
   EXPECT_FALSE(pc.keyboard.pop()) << "the typed key was not read";
   EXPECT_EQ(pc.waitFor(soon(), source), WaitResult::Key);
   EXPECT_EQ(pc.keyboard.pop()->charCode, 'r');
+}
+
+// A wait that notices keys is ended by a queued key, a typed one and an
+// input that has ended, and reads none of them; a scripted key, which has
+// no descriptor to be noticed on, is not taken at all.
+TEST(PcWait, KeysNoticedEndTheWaitUnread) {
+  const auto soon = [] { return Clock::now() + std::chrono::milliseconds(50); };
+  {
+    PipeFrontend frontend;
+    Pc pc(frontend, Disk(std::filesystem::temp_directory_path()), false);
+    Pipe line;
+    const WaitSource source{line.read.get(), newWaitGeneration()};
+    EXPECT_EQ(pc.waitFor(soon(), source, Keys::Noticed), WaitResult::Timeout);
+    ASSERT_EQ(::write(line.write.get(), "a", 1), 1);
+    EXPECT_EQ(pc.waitFor(soon(), source, Keys::Noticed), WaitResult::Ready);
+
+    frontend.type('r');
+    EXPECT_EQ(pc.waitFor(soon(), source, Keys::Noticed), WaitResult::Key) << "before the line";
+    EXPECT_TRUE(pc.keyboard.empty()) << "the typed key was read";
+    EXPECT_EQ(pc.waitFor(soon(), source), WaitResult::Key);
+    EXPECT_EQ(pc.keyboard.pop()->charCode, 'r');
+
+    pc.keyboard.push(KeyEvent{0, 'q', 0});
+    EXPECT_EQ(pc.waitFor(soon(), source, Keys::Noticed), WaitResult::Key);
+    EXPECT_EQ(pc.keyboard.pop()->charCode, 'q');
+  }
+  {
+    Pipe keys;
+    PipeFrontend frontend(std::move(keys.read));
+    Pc pc(frontend, Disk(std::filesystem::temp_directory_path()), false);
+    Pipe line;
+    const WaitSource source{line.read.get(), newWaitGeneration()};
+    keys.write.reset();
+    pc.keyboard.setEndOfInput();
+    EXPECT_EQ(pc.waitFor(soon(), source, Keys::Noticed), WaitResult::Key)
+        << "an ended input is something for the reader of keys";
+  }
+  {
+    ScriptedFrontend frontend("s");
+    Pc pc(frontend, Disk(std::filesystem::temp_directory_path()), false);
+    Pipe line;
+    const WaitSource source{line.read.get(), newWaitGeneration()};
+    EXPECT_EQ(pc.waitFor(soon(), source, Keys::Noticed), WaitResult::Timeout);
+    EXPECT_TRUE(pc.keyboard.empty());
+    EXPECT_EQ(pc.waitFor(soon(), source), WaitResult::Key);
+  }
+}
+
+// The screen is shown before a wait blocks unless the wait holds it,
+// whatever the wait does with keys.
+TEST(PcWait, AHeldScreenIsNotShown) {
+  struct Case {
+    Keys keys;
+    Screen screen;
+    int presents;
+  };
+  for (const Case c : {Case{Keys::Heard, Screen::Shown, 1}, Case{Keys::Heard, Screen::Held, 0},
+                       Case{Keys::Left, Screen::Shown, 1}, Case{Keys::Left, Screen::Held, 0},
+                       Case{Keys::Noticed, Screen::Shown, 1}, Case{Keys::Noticed, Screen::Held, 0}}) {
+    ScriptedFrontend frontend;
+    frontend.setEndsInput(false);
+    Pc pc(frontend, Disk(std::filesystem::temp_directory_path()), false);
+    Pipe line;
+    const WaitSource source{line.read.get(), newWaitGeneration()};
+    EXPECT_EQ(pc.waitFor(Clock::now() + std::chrono::milliseconds(20), source, c.keys, c.screen),
+              WaitResult::Timeout);
+    EXPECT_EQ(frontend.presents(), c.presents)
+        << "keys " << static_cast<int>(c.keys) << ", screen " << static_cast<int>(c.screen);
+  }
 }
 
 // Keys from a regular file, which the kernel will not keep in a wait set,
