@@ -86,7 +86,7 @@ class Program {
   // CONNECT's parameter block and the terminal, screen model and all; both
   // last from one session to the next.
   TermParams termParams;
-  TerminalLoop terminal{*this};
+  TerminalLoop terminal{{pc, port, printer, sessionLog, keyDefinitions, [this] { onCtrlC(); }}};
   std::uint8_t exitRequested = 0;
 };
 

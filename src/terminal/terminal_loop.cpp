@@ -1,21 +1,18 @@
 #include "terminal/terminal_loop.h"
 
-#include <poll.h>
-
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "platform/screen/ascii.h"
 #include "platform/screen/key_table.h"
 #include "platform/screen/screen_ops.h"
-#include "program.h"
-#include "terminal/key_definitions.h"
 #include "terminal/mode_line.h"
 
 namespace varlin {
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
 constexpr int kScreenful = 24;
 constexpr int kAllTheWay = 1000;
 // Plain mode: the host's answer to what was typed is shown until it has
@@ -26,7 +23,8 @@ constexpr std::chrono::milliseconds kFrame{20};
 
 }  // namespace
 
-TerminalLoop::TerminalLoop(Program& program) : emulator(program.pc.video, *this), program_(program) {}
+TerminalLoop::TerminalLoop(Services services)
+    : emulator(services.pc.video, *this), services_(std::move(services)) {}
 
 TerminalLoop::Exit TerminalLoop::runTerminal(TermParams& params) {
   enter(params);
@@ -35,13 +33,13 @@ TerminalLoop::Exit TerminalLoop::runTerminal(TermParams& params) {
   // before the escape command acts or the session ends.
   if (!fullScreen_ && exit != Exit::LineLost) showUntilQuiet();
   leave();
-  if (exit == Exit::LineLost) program_.port.receiveByte();  // tells of the loss, once
+  if (exit == Exit::LineLost) services_.port.receiveByte();  // tells of the loss, once
   return exit;
 }
 
 TerminalLoop::Exit TerminalLoop::loop() {
-  Pc& pc = program_.pc;
-  SerialPort& port = program_.port;
+  Pc& pc = services_.pc;
+  SerialPort& port = services_.port;
   std::optional<Clock::time_point> frameEnd;
   for (;;) {
     if (handleKeys()) return Exit::EscapeChar;
@@ -65,12 +63,12 @@ TerminalLoop::Exit TerminalLoop::loop() {
     // once the terminal has cleared line 25.
     if (port.lineLost() && port.waiting() == 0) return Exit::LineLost;
     if (pc.keyboard.endOfInput()) return Exit::EndOfInput;
-    if (pc.waitFor(std::nullopt, port.wakeSource()) == WaitResult::Interrupt) program_.onCtrlC();
+    if (pc.waitFor(std::nullopt, port.wakeSource()) == WaitResult::Interrupt) services_.onCtrlC();
   }
 }
 
 void TerminalLoop::showUntilQuiet() {
-  SerialPort& port = program_.port;
+  SerialPort& port = services_.port;
   for (;;) {
     while (port.waiting() > 0) {
       const std::optional<std::uint8_t> byte = port.receiveByte();
@@ -79,25 +77,29 @@ void TerminalLoop::showUntilQuiet() {
     }
     checkLogFailure();
     if (port.lineLost()) return;
-    pollfd line{port.wakeFd(), POLLIN, 0};
-    const auto quiet = std::chrono::duration_cast<std::chrono::milliseconds>(kPlainQuiet).count();
-    if (poll(&line, 1, static_cast<int>(quiet)) <= 0) return;
+    // Keys are left for the escape command; the text shown goes out when
+    // that command waits.
+    const WaitResult heard =
+        services_.pc.waitFor(Clock::now() + kPlainQuiet, port.wakeSource(), Keys::Left, Screen::Held);
+    if (heard == WaitResult::Interrupt) services_.onCtrlC();
+    if (heard != WaitResult::Ready) return;
   }
 }
 
-bool TerminalLoop::moreOutputBefore(Clock::time_point frameEnd) const {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(frameEnd - Clock::now()).count();
-  if (left <= 0) return false;
-  pollfd fds[2] = {{program_.port.wakeFd(), POLLIN, 0}, {program_.pc.frontend.inputFd(), POLLIN, 0}};
-  const nfds_t count = fds[1].fd >= 0 ? 2 : 1;
-  if (poll(fds, count, static_cast<int>(left)) <= 0) return false;
-  // A key is looked at (and the screen shown) at once.
-  return (fds[0].revents & POLLIN) && !(count == 2 && fds[1].revents);
+bool TerminalLoop::moreOutputBefore(Clock::time_point frameEnd) {
+  // Not even a look once the frame is over: the screen is due.
+  if (Clock::now() >= frameEnd) return false;
+  // A key is looked at (and the screen shown) at once; till then the
+  // screen waits for the frame's end.
+  const WaitResult heard = services_.pc.waitFor(frameEnd, services_.port.wakeSource(),
+                                                Keys::Noticed, Screen::Held);
+  if (heard == WaitResult::Interrupt) services_.onCtrlC();
+  return heard == WaitResult::Ready;
 }
 
 void TerminalLoop::enter(TermParams& params) {
   params_ = &params;
-  fullScreen_ = program_.pc.frontend.fullScreen();
+  fullScreen_ = services_.pc.frontend.fullScreen();
   EmulatorState& state = emulator.state;
   if (lastPort_ != params.port) state.screenSaved = false;
   lastPort_ = params.port;
@@ -124,13 +126,13 @@ void TerminalLoop::leave() {
     for (int row = 0; row < emulator.state.screenRows; ++row)
       screenSave_[row] = emulator.readRow(row);
   }
-  if (emulator.state.printerEcho) program_.printer.endJob();
+  if (emulator.state.printerEcho) services_.printer.endJob();
   // The flags were changed in place: they are the caller's from here on.
   params_ = nullptr;
 }
 
 bool TerminalLoop::handleKeys() {
-  while (const std::optional<KeyEvent> key = program_.pc.keyboard.pop()) {
+  while (const std::optional<KeyEvent> key = services_.pc.keyboard.pop()) {
     if (key->charCode == params_->escapeChar) return true;
     processKey(*key);
   }
@@ -143,7 +145,7 @@ void TerminalLoop::processKey(const KeyEvent& key) {
     toggleModeLine();
     return;
   }
-  const KeyDefinitions& definitions = program_.keyDefinitions;
+  const KeyDefinitions& definitions = services_.keyDefinitions;
   if (params_->has(TermParams::kKeyMapOn) && definitions.count() > 0) {
     if (const auto definition = definitions.find(keyCodeOf(key))) {
       for (const std::uint8_t c : *definition) typeChar(c);
@@ -161,7 +163,7 @@ void TerminalLoop::processKey(const KeyEvent& key) {
 void TerminalLoop::specialKey(std::uint8_t scanCode) {
   switch (scanCode) {
     case scan::kCtrlBreak:
-      program_.port.sendBreak();
+      services_.port.sendBreak();
       return;
     case scan::kCtrlPrtSc:
       togglePrinterEcho();
@@ -190,16 +192,16 @@ void TerminalLoop::specialKey(std::uint8_t scanCode) {
       if (!lookBackOneLine()) bell();
       return;
     case scan::kUp:
-      typeAll("\x1b" "A");
+      typeArrow('A');
       return;
     case scan::kDown:
-      typeAll("\x1b" "B");
+      typeArrow('B');
       return;
     case scan::kRight:
-      typeAll("\x1b" "C");
+      typeArrow('C');
       return;
     case scan::kLeft:
-      typeAll("\x1b" "D");
+      typeArrow('D');
       return;
     default:
       typeChar(0x00);
@@ -207,13 +209,15 @@ void TerminalLoop::specialKey(std::uint8_t scanCode) {
   }
 }
 
-void TerminalLoop::typeAll(std::string_view text) {
-  for (const char c : text) typeChar(static_cast<std::uint8_t>(c));
+// The Heath-19's cursor keys: ESC and the letter.
+void TerminalLoop::typeArrow(std::uint8_t letter) {
+  typeChar(ascii::kEsc);
+  typeChar(letter);
 }
 
 void TerminalLoop::typeChar(std::uint8_t c) {
   if (params_ && params_->has(TermParams::kLocalEcho)) emulator.processChar(c);
-  program_.port.sendByte(c);
+  services_.port.sendByte(c);
 }
 
 bool TerminalLoop::lookBackOneLine() {
@@ -235,16 +239,16 @@ bool TerminalLoop::lookForwardOneLine() {
 }
 
 void TerminalLoop::clearStatusLine() {
-  Video& video = program_.pc.video;
+  Video& video = services_.pc.video;
   video.scrollUp(0, kStatusRow, 0, kStatusRow, Video::kCols - 1, kAttrNormal);
 }
 
 void TerminalLoop::showOnStatusLine(std::string_view text) {
   if (!fullScreen_) {
-    program_.print("\r\n" + std::string(text) + "\r\n");
+    services_.pc.console.print("\r\n" + std::string(text) + "\r\n");
     return;
   }
-  Video& video = program_.pc.video;
+  Video& video = services_.pc.video;
   video.scrollUp(0, kStatusRow, 0, kStatusRow, emulator.state.lastColumn, kAttrReverse);
   video.setCursor(kStatusRow, 0);
   for (const char c : text.substr(0, emulator.state.screenColumns))
@@ -269,19 +273,19 @@ void TerminalLoop::toggleModeLine() {
 void TerminalLoop::togglePrinterEcho() {
   EmulatorState& state = emulator.state;
   state.printerEcho = !state.printerEcho;
-  if (!state.printerEcho) program_.printer.endJob();
+  if (!state.printerEcho) services_.printer.endJob();
   params_->set(TermParams::kModeLineOff, false);
   showOnStatusLine(state.printerEcho ? "Printer: on" : "Printer: off");
 }
 
 void TerminalLoop::logChar(std::uint8_t c) {
   // Logging stops at once when the log fails, before its message is shown.
-  if (params_ && params_->has(TermParams::kLoggingActive) && program_.sessionLog.isOpen())
-    program_.sessionLog.logChar(c);
+  if (params_ && params_->has(TermParams::kLoggingActive) && services_.sessionLog.isOpen())
+    services_.sessionLog.logChar(c);
 }
 
 void TerminalLoop::printerChar(std::uint8_t c) {
-  Printer& printer = program_.printer;
+  Printer& printer = services_.printer;
   const int error = printer.write({&c, 1});
   if (error == 0) return;
   // A printer that cannot take the echo is said once; the echo stops.
@@ -292,10 +296,10 @@ void TerminalLoop::printerChar(std::uint8_t c) {
                              std::strerror(error));
 }
 
-void TerminalLoop::bell() { program_.pc.bell(); }
+void TerminalLoop::bell() { services_.pc.bell(); }
 
 void TerminalLoop::consoleChar(std::uint8_t c) {
-  if (fullScreen_ || plainText_.keep(c)) program_.pc.console.putChar(c);
+  if (fullScreen_ || plainText_.keep(c)) services_.pc.console.putChar(c);
 }
 
 // ESC and the one character after it, ESC Y and its two coordinates, and
@@ -303,7 +307,7 @@ void TerminalLoop::consoleChar(std::uint8_t c) {
 bool TerminalLoop::PlainText::keep(std::uint8_t c) {
   switch (state) {
     case State::Text:
-      if (c != kEsc) return true;
+      if (c != ascii::kEsc) return true;
       state = State::AfterEscape;
       return false;
     case State::AfterEscape:
@@ -323,7 +327,7 @@ bool TerminalLoop::PlainText::keep(std::uint8_t c) {
 }
 
 void TerminalLoop::checkLogFailure() {
-  const std::string failure = program_.sessionLog.takeFailure();
+  const std::string failure = services_.sessionLog.takeFailure();
   if (failure.empty()) return;
   params_->set(TermParams::kLoggingActive, false);
   emulator.setParams(emulatedParams());

@@ -8,22 +8,36 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
-#include "platform/screen/keyboard.h"
+#include "platform/files/printer.h"
 #include "platform/pc.h"
+#include "platform/screen/keyboard.h"
 #include "platform/screen/video.h"
+#include "platform/serial/serial_port.h"
 #include "terminal/heath19.h"
+#include "terminal/key_definitions.h"
+#include "terminal/session_log.h"
 #include "terminal/term_params.h"
 
 namespace varlin {
 
-class Program;
-
 class TerminalLoop : public EmulatorHost {
  public:
-  explicit TerminalLoop(Program& program);
+  // What a session uses, all of it owned by the caller and outliving the loop.
+  struct Services {
+    Pc& pc;  // the screen, keyboard, console and frontend, and the one wait
+    SerialPort& port;
+    Printer& printer;  // the printer echo
+    SessionLog& sessionLog;
+    const KeyDefinitions& keyDefinitions;
+    // SIGINT from outside during a session: the program's Ctrl-C.
+    std::function<void()> onCtrlC;
+  };
+
+  explicit TerminalLoop(Services services);
 
   enum class Exit {
     EscapeChar,  // the escape character was typed
@@ -57,10 +71,10 @@ class TerminalLoop : public EmulatorHost {
   // All waiting keys; true when one of them was the escape character.
   bool handleKeys();
   // Whether the host has more to show before `frameEnd`, with no key typed.
-  bool moreOutputBefore(Clock::time_point frameEnd) const;
+  bool moreOutputBefore(Clock::time_point frameEnd);
   void processKey(const KeyEvent& key);
   void specialKey(std::uint8_t scanCode);
-  void typeAll(std::string_view text);
+  void typeArrow(std::uint8_t letter);
 
   // One line of scroll-back each way; false when there was nothing to move.
   bool lookBackOneLine();
@@ -84,7 +98,7 @@ class TerminalLoop : public EmulatorHost {
     bool keep(std::uint8_t c);
   };
 
-  Program& program_;
+  Services services_;
   PlainText plainText_;
   TermParams* params_ = nullptr;  // while running
   bool fullScreen_ = true;
