@@ -5,12 +5,17 @@
 
 #include <cstdint>
 
+#include "platform/screen/ascii.h"
+
 namespace varlin {
+
+// The CONNECT escape character until SET ESCAPE changes it: Ctrl-].
+inline constexpr std::uint8_t kDefaultEscapeChar = 0x1D;
 
 struct LinkParams {
   std::uint8_t blockCheckType = 1;
-  std::uint8_t sendEol = 13;
-  std::uint8_t recvEol = 13;
+  std::uint8_t sendEol = ascii::kCr;
+  std::uint8_t recvEol = ascii::kCr;
   std::uint8_t sendSoh = 1;
   std::uint8_t recvSoh = 1;
   std::uint8_t recvQuote = '#';
@@ -24,7 +29,7 @@ struct LinkParams {
   std::uint8_t sendPadChar = 0;
   std::uint8_t recvPadChar = 0;
   std::uint8_t eightBitQuote = 'Y';
-  std::uint8_t escapeChar = 29;  // Ctrl-]
+  std::uint8_t escapeChar = kDefaultEscapeChar;
   std::uint8_t blockCheckSetting = 1;
   // SET TRANSFER LONG-PACKETS: the largest X this side accepts and sends,
   // 0 when it does not offer long packets.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "settings/link_params.h"
+
 namespace varlin {
 
 struct TermParams {
@@ -21,7 +23,7 @@ struct TermParams {
   std::uint8_t columns = 80;
   std::uint8_t rows = 24;  // the emulated screen; row 24 is the mode line
   std::uint16_t bellTone = 0x02DC;
-  std::uint8_t escapeChar = 0x1D;
+  std::uint8_t escapeChar = kDefaultEscapeChar;
   std::uint8_t speed = 0;  // low byte of the port's baudIndex
   std::uint8_t parity = 0;
 
