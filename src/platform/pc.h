@@ -20,15 +20,14 @@ using Clock = std::chrono::steady_clock;
 
 // Whether keys end a wait. Heard: a key queued or typed ends it, read into
 // the keyboard. Left: they stay where they are, in the keyboard or unread on
-// the input, for whoever reads keys next. Noticed: a key queued or input
-// waiting on the terminal (even its end) ends the wait, but nothing is read
-// and no scripted key is taken: whoever ends the wait reads them in its own
-// time.
+// the input, for whoever reads keys next. Noticed: a key queued, or input
+// waiting on the terminal (even its end), ends the wait, but nothing is read
+// and no scripted key is taken: the next wait that hears keys reads them.
 enum class Keys { Heard, Left, Noticed };
 
-// Whether the screen is shown before the wait blocks. Held: not this time,
-// so that a flood of output waited for a batch at a time is drawn once in a
-// while rather than at every batch.
+// Whether the screen is shown before the wait blocks. Held: not before this
+// one, so that output waited for a batch at a time can be drawn once a
+// frame rather than once a batch.
 enum class Screen { Shown, Held };
 
 enum class WaitResult {
