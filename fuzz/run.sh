@@ -28,8 +28,9 @@ fuzz_flags=("${common[@]}" "-fsanitize=fuzzer,address,undefined")
 
 # Only the sources each target needs, so that the fuzzers never pull in the
 # rest of the program (terminal, serial port) or its g++-built library.
-# "program" is every source but main.cpp, built once with clang for the
-# targets that need the command interpreter's whole context.
+# "parser" is the command parser with what it stands on (the settings
+# records and the platform) and the main command table it parses against,
+# built once with clang; none of it sees the program object.
 declare -A sources=(
   [packet_parser_fuzzer]="src/protocol/packet_parse.cpp src/protocol/packet_line.cpp src/protocol/packet_frame.cpp src/protocol/block_check.cpp"
   [data_decoder_fuzzer]="src/protocol/codec.cpp src/protocol/packet_text.cpp"
@@ -37,7 +38,7 @@ declare -A sources=(
   [heath19_fuzzer]="src/terminal/heath19.cpp src/terminal/line_ring.cpp src/platform/screen/video.cpp"
   [record_encoder_fuzzer]="src/protocol/codec.cpp"
   [send_init_fuzzer]="src/protocol/send_init.cpp"
-  [comnd_fuzzer]="program"
+  [comnd_fuzzer]="parser"
 )
 
 mkdir -p "$out"
@@ -46,22 +47,23 @@ for t in "${targets[@]}"; do
 done
 
 echo "fuzz: building with $cxx"
-program_objects=()
+parser_objects=()
 for t in "${targets[@]}"; do
-  [ "${sources[$t]}" = program ] || continue
-  mkdir -p "$out/program"
-  find src -name '*.cpp' ! -path src/main.cpp | sort >"$out/program/sources"
+  [ "${sources[$t]}" = parser ] || continue
+  mkdir -p "$out/parser"
+  { find src/parser src/settings src/platform -name '*.cpp'; echo src/commands/command_table.cpp; } |
+    sort >"$out/parser/sources"
   # Instrumented for the fuzzer's coverage, without its main.
-  xargs -P "$(nproc)" -I{} sh -c 'o="$1/program/$(echo "$2" | tr / _).o"; shift 2; exec "$@" -c "$0" -o "$o"' \
+  xargs -P "$(nproc)" -I{} sh -c 'o="$1/parser/$(echo "$2" | tr / _).o"; shift 2; exec "$@" -c "$0" -o "$o"' \
     {} "$out" {} "$cxx" "${common[@]}" -DVARLIN_VERSION='"fuzz"' -fsanitize=fuzzer-no-link,address,undefined \
-    <"$out/program/sources"
-  mapfile -t program_objects < <(find "$out/program" -name '*.o' | sort)
+    <"$out/parser/sources"
+  mapfile -t parser_objects < <(find "$out/parser" -name '*.o' | sort)
   break
 done
 pids=()
 for t in "${targets[@]}"; do
-  if [ "${sources[$t]}" = program ]; then
-    "$cxx" "${fuzz_flags[@]}" "fuzz/$t.cpp" "${program_objects[@]}" -lncursesw -ltinfo -lutil -pthread -o "$out/$t" &
+  if [ "${sources[$t]}" = parser ]; then
+    "$cxx" "${fuzz_flags[@]}" "fuzz/$t.cpp" "${parser_objects[@]}" -lncursesw -ltinfo -lutil -pthread -o "$out/$t" &
   else
     # shellcheck disable=SC2086  # the source list splits into files
     "$cxx" "${fuzz_flags[@]}" "fuzz/$t.cpp" ${sources[$t]} -o "$out/$t" &
