@@ -7,12 +7,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/screen/cp437.h"
 #include "platform/screen/curses_frontend.h"
 #include "platform/files/disk.h"
 #include "platform/pc.h"
 #include "platform/screen/plain_frontend.h"
+#include "platform/serial/serial_device_list.h"
 #include "program.h"
 #include "program_options.h"
 
@@ -77,6 +79,12 @@ int main(int argc, char** argv) {
     case OptionsResult::Action::Version:
       writeOut(STDOUT_FILENO, "varlin (Varlin-MS) " VARLIN_VERSION "\n");
       return 0;
+    case OptionsResult::Action::List: {
+      const std::vector<SerialDevice> devices = listSerialDevices();
+      for (const SerialDevice& device : devices) writeOut(STDOUT_FILENO, describeSerialDevice(device) + "\n");
+      if (devices.empty()) writeOut(STDERR_FILENO, "varlin: no serial devices found\n");
+      return 0;
+    }
     case OptionsResult::Action::Fail:
       writeOut(STDERR_FILENO, parsed.message);
       return 2;

@@ -8,8 +8,7 @@ Program::Program(Pc& pc_, ProgramOptions options_)
       takeStack(pc.console, flags),
       comnd(pc, takeStack, flags, transfer),
       port(ports, {options.com1Line, options.com2Line}, [this](std::string_view text) { showPortMessage(text); },
-           options.lineOpener ? SerialPort::LineOpener(options.lineOpener)
-                              : SerialPort::LineOpener(openLine)),
+           [this](const std::string& spec, std::string& error) { return openLineCounted(spec, error); }),
       printer(options.printer),
       screen(pc, flags, transfer),
       packets(pc, port, flags, link, transfer, packet, packetData, screen),
@@ -19,6 +18,7 @@ Program::Program(Pc& pc_, ProgramOptions options_)
                [this](std::string_view text) { packets.sendErrorPacket(text); }),
       sessionLog(flags.logActive) {
   packets.setOnInterrupt([this] { onCtrlC(); });
+  comnd.setOnRefusal([this] { noteFailure(); });
   comnd.setDebugCtrlC([this] {
     // Debug mode hands Ctrl-C to the system, which ends the program at once;
     // the port and the terminal are released on the way out.
@@ -29,9 +29,24 @@ Program::Program(Pc& pc_, ProgramOptions options_)
 
 Program::~Program() = default;
 
+void Program::print(std::string_view text) {
+  if (isRefusalMessage(text)) noteFailure();
+  pc.console.print(text);
+}
+
+std::unique_ptr<SerialLine> Program::openLineCounted(const std::string& spec, std::string& error) {
+  std::unique_ptr<SerialLine> line = options.lineOpener ? options.lineOpener(spec, error) : openLine(spec, error);
+  if (!line) {
+    ++unopenedLines_;
+    if (countUnopenableLines_) outcome.noteUnusableLine();
+  }
+  return line;
+}
+
 // On the transfer screen a line's trouble is the transfer's last error, in
 // its field, not text over the screen's labels.
 void Program::showPortMessage(std::string_view text) {
+  if (isRefusalMessage(text)) noteFailure();
   if (!screen.showing()) {
     print(text);
     return;
@@ -41,7 +56,11 @@ void Program::showPortMessage(std::string_view text) {
 }
 
 int Program::run() {
-  startup();
+  if (!startup()) {
+    exitSequence();
+    return ExitStatus::kUnusableLine;
+  }
+  countUnopenableLines_ = true;
   return commandLoop();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/serial/port_config.h"
 #include "platform/files/printer.h"
 #include "platform/serial/serial_port.h"
+#include "exit_status.h"
 #include "program_options.h"
 #include "protocol/file_receiver.h"
 #include "protocol/file_sender.h"
@@ -45,11 +46,15 @@ class Program {
   // Start-up, then the command loop until a command asks to end; returns the
   // exit status.
   int run();
-  void startup();
+  // False when the line the program was started on cannot be used.
+  bool startup();
   int commandLoop();
 
-  // Text to the console, "$" and all.
-  void print(std::string_view text) { pc.console.print(text); }
+  // Text to the console, "$" and all. A "?" message refuses the command
+  // it comes from: that is a failure of the run.
+  void print(std::string_view text);
+  // A command did not do what it was asked; for the exit status.
+  void noteFailure() { outcome.noteFailure(); }
   // Ctrl-C from the system (SIGINT, or Ctrl-C typed with debug mode on).
   void onCtrlC();
   // The serial driver's messages: on the transfer screen, its Last error.
@@ -88,6 +93,17 @@ class Program {
   TermParams termParams;
   TerminalLoop terminal{{pc, port, printer, sessionLog, keyDefinitions, [this] { onCtrlC(); }}};
   std::uint8_t exitRequested = 0;
+  ExitStatus outcome;
+  // The program ends because of an EXIT (QUIT, BYE) typed on the full
+  // screen.
+  bool endedByTypedExit = false;
+
+ private:
+  std::unique_ptr<SerialLine> openLineCounted(const std::string& spec, std::string& error);
+  void setStartupSpeed(unsigned bitsPerSecond);
+  // Lines that would not open once the commands run count against them.
+  bool countUnopenableLines_ = false;
+  unsigned unopenedLines_ = 0;
 };
 
 }  // namespace varlin

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,13 +17,17 @@ struct ProgramOptions {
   std::vector<std::pair<char, std::string>> drives;  // --drive X=DIR
   std::string printer = "|lpr";  // a file, or |COMMAND to pipe to
   std::vector<std::string> commandWords;             // the DOS command tail
+  // The quick way in: the operand was a line, now COM1's, and the program
+  // goes into CONNECT on it once MSVARLIN.INI has run.
+  bool quickStart = false;
+  std::optional<unsigned> baud;  // -b N: COM1's speed in bits per second
   // How a line spec becomes a line; tests put their own lines here.
   std::function<std::unique_ptr<class SerialLine>(const std::string& spec, std::string& error)>
       lineOpener;
 };
 
 struct OptionsResult {
-  enum class Action { Run, Help, Version, Fail };
+  enum class Action { Run, Help, Version, List, Fail };
   Action action = Action::Run;
   ProgramOptions options;
   std::string message;  // for Fail: what to write on standard error

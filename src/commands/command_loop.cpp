@@ -21,9 +21,13 @@ int Program::commandLoop() {
         return routineFor(static_cast<CommandId>(*id))(*this);
       });
       if (ok) {
-        if (exitRequested) break;
+        if (exitRequested) {
+          endedByTypedExit = comnd.lineFromKeyboard() && pc.frontend.fullScreen();
+          break;
+        }
         continue;
       }
+      noteFailure();
       if (transfer.interruptRequest != 'C') print("\r\n?Not confirmed");
       transfer.driveGiven = 0;
       transfer.nameGiven = 0;
@@ -33,7 +37,8 @@ int Program::commandLoop() {
     // End of input in plain mode ends the program as EXIT would.
   }
   exitSequence();
-  return 0;
+  if (screen.unfinishedTransfers() > 0) noteFailure();
+  return outcome.status(endedByTypedExit);
 }
 
 void Program::exitSequence() {

@@ -1,11 +1,13 @@
 #include "commands/connect_command.h"
 
+#include <chrono>
 #include <string>
 #include <string_view>
 
 #include "platform/screen/screen_ops.h"
 #include "program.h"
 #include "commands/status_table.h"
+#include "platform/serial/serial_speed_table.h"
 #include "terminal/mode_line.h"
 
 namespace varlin {
@@ -16,6 +18,7 @@ constexpr std::string_view kHelpText =
     "\r\n C  Close the connection"
     "\r\n S  Status of the connection"
     "\r\n B  Send a break"
+    "\r\n H  Hang up: DTR and RTS off for half a second"
     "\r\n M  Toggle mode line"
     "\r\n Q  Quit logging"
     "\r\n R  Resume logging"
@@ -23,6 +26,20 @@ constexpr std::string_view kHelpText =
     "\r\n Typing the escape character will send it to the host";
 
 enum class Next { Resume, Close };
+
+constexpr auto kHangUpTime = std::chrono::milliseconds(500);
+
+// DTR and RTS down for half a second, then as the settings hold them. The
+// wait sleeps; keys typed meanwhile wait for the terminal, and SIGINT ends
+// it early.
+void hangUp(Program& program) {
+  if (!program.port.dropModemLines()) {
+    errorBeep(program.pc.video);
+    return;
+  }
+  program.pc.waitFor(Clock::now() + kHangUpTime, {}, Keys::Left);
+  program.port.applyLineControls();
+}
 
 // An overlay and the prompt under it on line 25. Plain mode has no screen to
 // lay it over: the text goes out as lines.
@@ -80,6 +97,8 @@ Next escapeCommand(Program& program) {
       continue;
     } else if (c == params.escapeChar) {
       program.port.sendByte(c);
+    } else if (letter == 'H') {
+      hangUp(program);
     } else if (letter == 'Q' && params.has(TermParams::kLoggingActive)) {
       params.set(TermParams::kLoggingActive, false);
     } else if (letter == 'R' && program.sessionLog.isOpen() &&
@@ -113,6 +132,7 @@ void fillTermParams(Program& program) {
   params.bellTone = 0x02DC;
   params.escapeChar = program.link.escapeChar;
   params.speed = static_cast<std::uint8_t>(port.baudIndex & 0xFF);
+  params.bitsPerSecond = bitsPerSecondOf(port).value_or(0);
   params.parity = port.parity;
 }
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/serial/serial_speed_table.h"
 #include "program.h"
 #include "protocol/wire.h"
 #include "commands/field_readers.h"
@@ -13,9 +14,9 @@ namespace varlin {
 namespace {
 
 enum class SetId : std::uint16_t {
-  Baud, Bell, BlockCheckType, Debug, DefaultDisk, Destination, EndOfLine, Eof, Escape,
+  Baud, Bell, BlockCheckType, Debug, DefaultDisk, Destination, Dtr, EndOfLine, Eof, Escape,
   FlowControl, Handshake, Heath19Emulation, Incomplete, Key, LocalEcho, Parity, Port, Prompt,
-  Receive, Remote, Send, TakeEcho, Timer, Transfer, Warning,
+  Receive, Remote, Rts, Send, TakeEcho, Timer, Transfer, Warning,
 };
 
 constexpr std::uint16_t v(SetId id) { return static_cast<std::uint16_t>(id); }
@@ -169,6 +170,9 @@ void setPrompt(Program& program) {
 
 void setFlowControl(Program& program, std::uint16_t value) {
   PortConfig& port = program.currentPort();
+  // RTS/CTS is the kernel's, not a pair of characters: XON/XOFF is off.
+  port.rtsCts = value == kRtsCtsFlow;
+  if (port.rtsCts) value = 0;
   port.xoffChar = static_cast<std::uint8_t>(value & 0xFF);
   port.xonChar = static_cast<std::uint8_t>(value >> 8);
   if (value != 0) {
@@ -177,6 +181,17 @@ void setFlowControl(Program& program, std::uint16_t value) {
   } else {
     port.flowControl = 0;
   }
+  program.port.applyLineControls();
+}
+
+void setDtr(Program& program, std::uint16_t value) {
+  program.currentPort().dtr = static_cast<std::uint8_t>(value);
+  program.port.applyLineControls();
+}
+
+void setRts(Program& program, std::uint16_t value) {
+  program.currentPort().rts = static_cast<std::uint8_t>(value);
+  program.port.applyLineControls();
 }
 
 void setHandshake(Program& program, std::uint16_t value) {
@@ -203,11 +218,47 @@ void setParity(Program& program, std::uint16_t value) {
   program.link.eightBitQuote = value == kParityNone ? 'Y' : '&';
 }
 
-void setBaud(Program& program, std::uint16_t value) {
+void setBaud(Program& program, SpeedSetting speed) {
   PortConfig& port = program.currentPort();
   const std::uint16_t previous = port.baudIndex;
-  port.baudIndex = value;
-  program.port.setSpeed(previous);
+  const std::uint32_t previousOther = port.otherSpeed;
+  port.baudIndex = speed.baudIndex;
+  port.otherSpeed = speed.otherSpeed;
+  if (!program.port.setSpeed(previous, previousOther)) program.noteFailure();
+}
+
+// A whole number abbreviates one of the PC's speed names when it starts it
+// ("96", "134", "11").
+bool abbreviatesClassicSpeed(std::string_view digits) {
+  for (std::size_t i = 0; i < kClassicSpeeds; ++i)
+    if (kSpeedTable[i].text.starts_with(digits)) return true;
+  return false;
+}
+
+// SET BAUD's operand, confirmed: a name of the speed table by the keyword
+// rules, or a whole number of bits per second. A number that abbreviates
+// one of the PC's names goes by the keyword rules, so those abbreviations
+// keep their meaning ("96" is 9600, "11" is ambiguous); any other means the
+// speed it says, even where it abbreviates a newer name ("250000" is not
+// 2500000). Help and completion are the keyword's.
+std::optional<SpeedSetting> readSpeed(Program& program) {
+  Comnd& comnd = program.comnd;
+  const std::optional<Comnd::Word> word = comnd.peekWord();
+  if (!word) return std::nullopt;
+  const std::string& text = word->text;
+  const bool number = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  if (!number || abbreviatesClassicSpeed(text) || word->end == '?' || word->end == 27) {
+    const auto index = confirmedValue(program, speedTable());
+    if (!index) return std::nullopt;
+    return SpeedSetting{*index, 0};
+  }
+  comnd.takeWord();
+  if (!comnd.confirm()) return std::nullopt;
+  // A number past what any line runs at stops growing: setSpeed refuses it.
+  std::uint32_t value = 0;
+  for (const char digit : text)
+    if (value <= kMaxOtherSpeed) value = value * 10 + static_cast<std::uint32_t>(digit - '0');
+  return speedSettingFor(value).value_or(SpeedSetting{kBaudOther, value});
 }
 
 void setBlockCheck(Program& program, std::uint16_t value) {
@@ -227,14 +278,15 @@ struct KeywordSetting {
   void (*apply)(Program&, std::uint16_t);
 };
 
-constexpr std::array<KeywordSetting, 7> kKeywordSettings{{
-    {SetId::Baud, speedTable, setBaud},
+constexpr std::array<KeywordSetting, 8> kKeywordSettings{{
     {SetId::BlockCheckType, blockCheckTable, setBlockCheck},
+    {SetId::Dtr, onOffTable, setDtr},
     {SetId::FlowControl, flowControlTable, setFlowControl},
     {SetId::Handshake, handshakeTable, setHandshake},
     {SetId::LocalEcho, onOffTable, setLocalEcho},
     {SetId::Parity, parityTable, setParity},
     {SetId::Port, portTable, setPort},
+    {SetId::Rts, onOffTable, setRts},
 }};
 
 void runSubcommand(Program& program, SetId id) {
@@ -251,6 +303,9 @@ void runSubcommand(Program& program, SetId id) {
     return;
   }
   switch (id) {
+    case SetId::Baud:
+      if (const auto speed = readSpeed(program)) setBaud(program, *speed);
+      return;
     case SetId::DefaultDisk:
       setDefaultDisk(program);
       return;
@@ -291,6 +346,7 @@ const KeywordTable& setCommandTable() {
       {"DEBUG", v(SetId::Debug)},
       {"DEFAULT-DISK", v(SetId::DefaultDisk)},
       {"DESTINATION", v(SetId::Destination)},
+      {"DTR", v(SetId::Dtr)},
       {"END-OF-LINE", v(SetId::EndOfLine)},
       {"EOF", v(SetId::Eof)},
       {"ESCAPE", v(SetId::Escape)},
@@ -305,6 +361,7 @@ const KeywordTable& setCommandTable() {
       {"PROMPT", v(SetId::Prompt)},
       {"RECEIVE", v(SetId::Receive)},
       {"REMOTE", v(SetId::Remote)},
+      {"RTS", v(SetId::Rts)},
       {"SEND", v(SetId::Send)},
       {"TAKE-ECHO", v(SetId::TakeEcho)},
       {"TIMER", v(SetId::Timer)},

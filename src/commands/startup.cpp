@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "commands/quick_start.h"
 #include "platform/process/find_on_path.h"
 #include "platform/screen/key_table.h"
 #include "platform/screen/screen_ops.h"
+#include "platform/serial/serial_speed_table.h"
 #include "program.h"
 #include "protocol/send_init.h"
 
@@ -23,11 +25,21 @@ std::string environmentValue(const char* name) {
 
 }  // namespace
 
-void Program::startup() {
+bool Program::startup() {
   print("IBM-PC");
   print(" Varlin-MS V2.26\r\nType ? for help\r\n");
 
-  port.detectSpeed();
+  // COM1 is current. The quick way in sets its speed rather than learn it,
+  // and a line it cannot open leaves it nothing to do.
+  if (options.quickStart) {
+    applyQuickStartDefaults(*this);
+    const unsigned unopenedBefore = unopenedLines_;
+    port.setSpeed(kBaudUnknown);
+    if (unopenedLines_ != unopenedBefore) return false;
+  } else {
+    port.detectSpeed();
+  }
+  if (options.baud) setStartupSpeed(*options.baud);
   // Drives are directories here: there is always at least A:.
   checkEquipment(pc.console, pc.disk.driveExists(1));
 
@@ -59,6 +71,9 @@ void Program::startup() {
     }
   }
 
+  // The quick way in is a session on the line, once MSVARLIN.INI has run.
+  if (options.quickStart) takeStack.pushTextFrame("connect\r");
+
   // The initialisation file, on top so that it runs first.
   if (const auto path = findOnPath("MSVARLIN.INI", system.pathValue, pc.disk.directory(0))) {
     const int fd = open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -66,6 +81,19 @@ void Program::startup() {
   }
 
   packet.maxDataLen = startupMaxDataLen(link);
+  return true;
+}
+
+// --baud: as SET BAUD would, after what start-up found or set.
+void Program::setStartupSpeed(unsigned bitsPerSecond) {
+  PortConfig& com1 = ports[0];
+  const std::uint16_t previous = com1.baudIndex;
+  const std::uint32_t previousOther = com1.otherSpeed;
+  const SpeedSetting setting =
+      speedSettingFor(bitsPerSecond).value_or(SpeedSetting{kBaudOther, bitsPerSecond});
+  com1.baudIndex = setting.baudIndex;
+  com1.otherSpeed = setting.otherSpeed;
+  if (!port.setSpeed(previous, previousOther)) noteFailure();
 }
 
 }  // namespace varlin

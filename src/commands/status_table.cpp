@@ -3,6 +3,7 @@
 #include "protocol/send_init.h"
 
 #include "program.h"
+#include "platform/serial/serial_speed_table.h"
 #include "settings/value_tables.h"
 
 namespace varlin {
@@ -23,13 +24,6 @@ std::uint16_t portField(const Program& program) {
   return program.currentPort().*Field;
 }
 std::uint16_t currentDrive(const Program& program) { return program.system.currentDrive; }
-
-constexpr std::array<std::string_view, 16> kSpeedTexts{
-    "Baud rate is 45.5", "Baud rate is 50",   "Baud rate is 75",    "Baud rate is 110",
-    "Baud rate is 134.5", "Baud rate is 150", "Baud rate is 300",   "Baud rate is 600",
-    "Baud rate is 1200", "Baud rate is 1800", "Baud rate is 2000",  "Baud rate is 2400",
-    "Baud rate is 4800", "Baud rate is 9600", "Baud rate is 19200", "Baud rate is 38400",
-};
 
 void appendCharacter(std::string& text, std::uint8_t c) {
   if (c < 32) {
@@ -91,10 +85,39 @@ void appendItem(std::string& text, const StatusItem& item, const Program& progra
         text.push_back(static_cast<char>(program.currentPort().handshakeChar + 64));
       }
       return;
-    case StatusKind::Speed:
-      text += value < kSpeedTexts.size() ? kSpeedTexts[value] : "Baud rate is unknown";
+    case StatusKind::FlowControl: {
+      const bool rtsCts = program.currentPort().rtsCts != 0;
+      if (value == 0 && !rtsCts)
+        text += item.text1;
+      else if (!rtsCts)
+        text += item.text2;
+      else
+        text += value ? "Flow control: XON/XOFF RTS/CTS" : "Flow control: RTS/CTS";
       return;
+    }
+    case StatusKind::Speed: {
+      const std::string speed = speedText(program.currentPort());
+      text += "Baud rate is ";
+      text += speed.empty() ? "unknown" : speed;
+      return;
+    }
   }
+}
+
+const char* onOff(bool on) { return on ? "On" : "Off"; }
+
+// The modem lines, as a tty's device reports them, else as set. Nothing
+// while the settings are the defaults and the line reports none, so the
+// classic screen stays as it was.
+std::string modemLinesText(const PortConfig& port, const std::optional<ModemLines>& lines) {
+  if (!lines && port.dtr && port.rts) return {};
+  const bool dtr = lines ? lines->dtr : port.dtr != 0;
+  const bool rts = lines ? lines->rts : port.rts != 0;
+  std::string text = std::string("Modem lines: DTR ") + onOff(dtr) + ", RTS " + onOff(rts);
+  if (lines)
+    text += std::string(", CTS ") + onOff(lines->cts) + ", DSR " + onOff(lines->dsr) + ", DCD " +
+            onOff(lines->dcd) + ", RI " + onOff(lines->ri);
+  return text + "\r\n ";
 }
 
 }  // namespace
@@ -108,7 +131,7 @@ const std::array<StatusItem, 30>& statusTable() {
       {K::Name, "Parity ", {}, parityTable, portField<&PortConfig::parity>},
       {K::Character, "Escape character: ", {}, nullptr, linkParam<&LinkParams::escapeChar>},
       {K::OnOff, "Session logging ", {}, nullptr, flag<&GlobalFlags::logActive>},
-      {K::TwoTexts, "No flow control used", "Flow control: XON/XOFF ", nullptr,
+      {K::FlowControl, "No flow control used", "Flow control: XON/XOFF ", nullptr,
        portField<&PortConfig::flowControl>},
       {K::Handshake, {}, {}, nullptr, portField<&PortConfig::handshake>},
       {K::Name, "File destination: ", {}, destinationTable, flag<&GlobalFlags::destinationDisk>},
@@ -153,6 +176,7 @@ std::string buildStatusText(const Program& program) {
     }
     left = !left;
   }
+  text += modemLinesText(program.currentPort(), program.port.modemLines());
   const LinkParams& link = program.link;
   if (transferExtensionOn(link)) {
     auto length = [](std::uint16_t x) { return x != 0 ? std::to_string(x) : std::string("off"); };

@@ -23,6 +23,7 @@ enum class StatusKind : std::uint8_t {
   EightBitQuoting,  // the eightBitQuote sentence
   Handshake,        // the current port's handshake sentence
   Speed,            // the current port's speed sentence
+  FlowControl,      // text1 for none, text2 for XON/XOFF, and RTS/CTS when on
 };
 
 struct StatusItem {
@@ -37,8 +38,9 @@ struct StatusItem {
 const std::array<StatusItem, 30>& statusTable();
 
 // 15 lines, each starting with a blank and with its right item 41
-// characters after that, ending in CR LF and a blank; one line more while a
-// SET TRANSFER value is off its default.
+// characters after that, ending in CR LF and a blank; one line more for the
+// modem lines while DTR or RTS is off or the line is a tty that reports
+// them, and one more while a SET TRANSFER value is off its default.
 std::string buildStatusText(const Program& program);
 
 }  // namespace varlin

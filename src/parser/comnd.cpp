@@ -73,6 +73,7 @@ std::uint8_t Comnd::readKeyboardChar() {
 
 std::uint8_t Comnd::readInputChar(bool roomForPlain) {
   for (;;) {
+    fromKeyboard_ = takes_.empty();
     if (!takes_.empty()) {
       std::uint8_t c = takes_.readFrameChar();
       if (c == ';') {
@@ -247,6 +248,32 @@ FieldChar Comnd::nextFieldChar() {
   }
 }
 
+std::optional<Comnd::Word> Comnd::peekWord() {
+  const std::size_t start = readPos_;
+  const bool skipBlanks = skipBlanks_;
+  Word word;
+  try {
+    for (;;) {
+      const FieldChar fc = fieldChar();
+      if (endsField(fc)) {
+        word.end = fc.ch;
+        break;
+      }
+      word.text.push_back(static_cast<char>(fc.ch));
+    }
+  } catch (const CtrlC&) {
+    return std::nullopt;
+  }
+  readPos_ = start;
+  skipBlanks_ = skipBlanks;
+  return word;
+}
+
+void Comnd::takeWord() {
+  while (!endsField(fieldChar())) {
+  }
+}
+
 void Comnd::reparse() {
   readPos_ = 0;
   skipBlanks_ = true;
@@ -274,6 +301,7 @@ void Comnd::helpAndReparse(std::string_view help) {
 }
 
 void Comnd::invalid(std::string_view message) {
+  if (onRefusal_) onRefusal_();
   pc_.console.print("\r\n");
   pc_.console.print(message);
   abandonCommand();
@@ -398,6 +426,7 @@ std::optional<std::uint16_t> Comnd::parseKeyword(const KeywordTable& table,
 }
 
 bool Comnd::illegalSpec(std::string_view message) {
+  if (onRefusal_) onRefusal_();
   pc_.console.print("\r\n");
   pc_.console.print(message);
   transfer_.driveGiven = 0;

@@ -56,6 +56,9 @@ class Comnd {
 
   // What a Ctrl-C typed with debug mode on does (it ends the program).
   void setDebugCtrlC(std::function<void()> handler) { debugCtrlC_ = std::move(handler); }
+  // Told each time a command is refused with one of the parser's own "?"
+  // messages (an unknown or ambiguous keyword, a bad file specification).
+  void setOnRefusal(std::function<void()> handler) { onRefusal_ = std::move(handler); }
 
   // Issues a prompt and runs `body` from it; an edit, help or error inside
   // runs `body` again over the line (kept, or emptied after an error).
@@ -79,6 +82,16 @@ class Comnd {
   // confirm); nothing on Ctrl-C.
   std::optional<std::string> parseText(std::string_view help);
   FieldChar nextFieldChar();
+  // The characters of the next field and the character that ends it, left
+  // unread for whichever operation takes the field; nothing on Ctrl-C.
+  struct Word {
+    std::string text;
+    std::uint8_t end = 0;
+  };
+  std::optional<Word> peekWord();
+  // Takes the field peekWord showed, as a keyword would be taken: a blank
+  // after it goes with it, a break character stays.
+  void takeWord();
   [[noreturn]] void helpAndReparse(std::string_view help);
   [[noreturn]] void abandonCommand();
   [[noreturn]] void reparse();
@@ -89,6 +102,9 @@ class Comnd {
   bool wildcardForbidden = false;
 
   std::string_view promptText() const { return promptText_; }
+  // The line being parsed came from the keyboard, not from a command file,
+  // macro or the command line.
+  bool lineFromKeyboard() const { return fromKeyboard_; }
   // The line as it stands in the buffer.
   std::string_view line() const {
     return {reinterpret_cast<const char*>(lineBuffer_.data()), writePos_};
@@ -115,6 +131,8 @@ class Comnd {
   const GlobalFlags& flags_;
   TransferFlags& transfer_;
   std::function<void()> debugCtrlC_;
+  std::function<void()> onRefusal_;
+  bool fromKeyboard_ = false;
 
   std::array<std::uint8_t, kLineSize> lineBuffer_{};
   std::size_t writePos_ = 0;

@@ -166,11 +166,11 @@ bool PacketLayer::readPacketLine() {
   port_.claimLine();
   // What was learnt of one line's pace says nothing of another's.
   const std::uint64_t line = port_.inputSource().generation;
-  if (line != paceLine_ || port_.current().baudIndex != paceBaud_) {
+  if (line != paceLine_ || port_.characterTime() != paceCharTime_) {
     // A line may be slower than it says, but not by more than this.
     pace_.reset(4 * port_.characterTime());
     paceLine_ = line;
-    paceBaud_ = port_.current().baudIndex;
+    paceCharTime_ = port_.characterTime();
     likeLast_ = 0;
     answeredAt_.reset();
   }

@@ -106,7 +106,7 @@ class PacketLayer {
   static constexpr std::size_t kPaceSampleChars = 16;
   CharacterPace pace_;
   std::uint64_t paceLine_ = 0;
-  std::uint16_t paceBaud_ = 0;
+  std::chrono::steady_clock::duration paceCharTime_{};
   // The last packet read, when it was slept through (0: it was not), and
   // when the answer to it went, and its length.
   std::size_t likeLast_ = 0;

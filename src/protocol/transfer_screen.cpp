@@ -177,8 +177,9 @@ void TransferScreen::printCounted(std::span<const std::uint8_t> text) { write(as
 void TransferScreen::printCounted(std::string_view text) { write(text); }
 
 void TransferScreen::showTransferEnd(bool sending, bool completed) {
-  if (flags_.remoteMode || transfer_.toScreen) return;
   const bool interrupted = transfer_.interruptRequest != 0;
+  if (!completed || interrupted) ++unfinished_;
+  if (flags_.remoteMode || transfer_.toScreen) return;
   if (sending && completed && !interrupted && drawn()) {
     field(kPercentRow, true);
     write(kPercentLabel);

@@ -87,6 +87,8 @@ class TransferScreen {
   // interrupt), the result word, the bell when SET BELL is on, and the
   // parked cursor. Nothing under SET REMOTE or while toScreen is set.
   void showTransferEnd(bool sending, bool completed);
+  // Transfers that ended Failed or Interrupted, shown or not.
+  unsigned unfinishedTransfers() const { return unfinished_; }
 
  private:
   bool drawn() const { return pc_.frontend.fullScreen(); }
@@ -102,6 +104,7 @@ class TransferScreen {
   const GlobalFlags& flags_;
   const TransferFlags& transfer_;
   bool percentLabelShown_ = false;
+  unsigned unfinished_ = 0;
 };
 
 }  // namespace varlin

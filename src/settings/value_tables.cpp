@@ -2,6 +2,7 @@
 
 #include "platform/screen/ascii.h"
 #include "platform/serial/port_config.h"
+#include "platform/serial/serial_speed_table.h"
 
 namespace varlin {
 
@@ -39,8 +40,10 @@ const KeywordTable& parityTable() {
 }
 
 const KeywordTable& flowControlTable() {
-  // The value is xonChar in the high byte and xoffChar in the low byte.
-  static const KeywordTable table{{"NONE", 0}, {"XON/XOFF", ascii::kXon << 8 | ascii::kXoff}};
+  // XON/XOFF's value is xonChar in the high byte and xoffChar in the low
+  // byte; RTS/CTS is the kernel's and has no characters.
+  static const KeywordTable table{
+      {"NONE", 0}, {"RTS/CTS", kRtsCtsFlow}, {"XON/XOFF", ascii::kXon << 8 | ascii::kXoff}};
   return table;
 }
 
@@ -57,12 +60,14 @@ const KeywordTable& portTable() {
 }
 
 const KeywordTable& speedTable() {
-  // Values are baudIndex; in byte order of the names "1" is ambiguous and
-  // "96" means 9600.
-  static const KeywordTable table{
-      {"110", 3},   {"1200", 8},  {"134.5", 4}, {"150", 5},  {"1800", 9},   {"19200", 14},
-      {"2000", 10}, {"2400", 11}, {"300", 6},   {"38400", 15}, {"45.5", 0}, {"4800", 12},
-      {"50", 1},    {"600", 7},   {"75", 2},    {"9600", 13}};
+  // Values are baudIndex; in byte order of the names "1" and "11" are
+  // ambiguous and "96" means 9600.
+  static const KeywordTable table = [] {
+    KeywordTable names;
+    for (std::uint16_t index = 0; index < kSpeedTable.size(); ++index)
+      names.insertKeyword({std::string(kSpeedTable[index].text), index});
+    return names;
+  }();
   return table;
 }
 

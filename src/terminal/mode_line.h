@@ -1,5 +1,5 @@
 #pragma once
-// The 77-character mode line CONNECT shows on line 25, and the forms in
+// The mode line CONNECT shows on line 25 (77 characters at the PC's speeds), and the forms in
 // which the escape character is named to the user.
 
 #include <string>

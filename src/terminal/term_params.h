@@ -26,6 +26,9 @@ struct TermParams {
   std::uint8_t escapeChar = kDefaultEscapeChar;
   std::uint8_t speed = 0;  // low byte of the port's baudIndex
   std::uint8_t parity = 0;
+  // The port's speed in bits per second (0 unknown), for the speeds the
+  // mode line has no 4-character name for.
+  std::uint32_t bitsPerSecond = 0;
 
   bool has(std::uint8_t bit) const { return (flags & bit) != 0; }
   void set(std::uint8_t bit, bool on) {

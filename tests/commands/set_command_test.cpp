@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 
 #include "commands/command_table.h"
 #include "commands/set_command.h"
@@ -91,11 +92,113 @@ TEST(SetCommand, RefusedKeywordsChangeNothing) {
       {"set xyz on", "?Invalid command", nullptr},
       {"set d on", "?Invalid command", nullptr},
       {"set baud 1", "?Invalid command", nullptr},
-      {"set baud 19200", "Unimplemented baud rate", nullptr},
-      {"set baud 38400", "Unimplemented baud rate", nullptr},
       {"set baud 45.5", "Unimplemented baud rate", nullptr},
       {"set baud 96 x", "", nullptr},
   });
+}
+
+// SET BAUD takes every named speed, and any whole number of bits per
+// second as that speed; a number that abbreviates one of the PC's names
+// still means that name, and one that only abbreviates a newer name does
+// not ("250000" is not 2500000).
+TEST(SetCommand, BaudTakesNamesAndNumbers) {
+  auto named = [](std::uint16_t index) {
+    return [index](Settings& s) { s.ports[0].baudIndex = index; };
+  };
+  auto other = [](std::uint32_t speed) {
+    return [speed](Settings& s) {
+      s.ports[0].baudIndex = kBaudOther;
+      s.ports[0].otherSpeed = speed;
+    };
+  };
+  runCases({
+      {"set baud 19200", "", named(14)},
+      {"set baud 38400", "", named(15)},
+      {"set baud 57600", "", named(16)},
+      {"set baud 115200", "", named(17)},
+      {"set baud 1152000", "", named(24)},
+      {"set baud 1000000", "", named(23)},
+      {"set baud 4000000", "", named(30)},
+      {"set baud 250000", "", other(250000)},
+      {"set baud 100000", "", other(100000)},
+      {"set baud 15000", "", other(15000)},
+      {"set baud 74880", "", other(74880)},
+      {"set baud 115", "", other(115)},
+      {"set baud 0074880", "", other(74880)},
+      {"set baud 50", "", named(1)},
+      {"set baud 12000000", "", other(12'000'000)},
+      // The PC's abbreviations.
+      {"set baud 96", "", named(13)},
+      {"set baud 960", "", named(13)},
+      {"set baud 120", "", named(8)},
+      {"set baud 134", "", named(4)},
+      {"set baud 38", "", named(15)},
+      {"set baud 1", "?Invalid command", nullptr},
+      {"set baud 11", "?Invalid command", nullptr},
+      {"set baud 20", "?Invalid command", nullptr},
+      // No line runs so.
+      {"set baud 45", "Unimplemented baud rate", nullptr},
+      {"set baud 49", "Unimplemented baud rate", nullptr},
+      {"set baud 0", "Unimplemented baud rate", nullptr},
+      {"set baud 12000001", "Unimplemented baud rate", nullptr},
+      {"set baud 99999999999999999999", "Unimplemented baud rate", nullptr},
+      {"set baud 250000 x", "", nullptr},
+      {"set baud 2500x", "?Invalid command", nullptr},
+  });
+}
+
+TEST(SetCommand, BaudQuestionMarkListsEveryNameInTheTablesOrder) {
+  Session s("set baud ?");
+  s.program.run();
+  const std::string& console = s.console();
+  const std::string intro = " One of the following:\r\n";
+  const auto from = console.find(intro);
+  ASSERT_NE(from, std::string::npos) << console;
+  const auto to = console.find("\r\nVarlin-MS>set baud ", from);
+  ASSERT_NE(to, std::string::npos) << console;
+  std::istringstream listed(console.substr(from + intro.size(), to - from - intro.size()));
+  std::vector<std::string> names;
+  for (std::string name; listed >> name;) names.push_back(name);
+  const std::vector<std::string> byteOrder = {
+      "1000000", "110",    "115200", "1152000", "1200",   "134.5",   "150",    "1500000",
+      "1800",    "19200",  "2000",   "2000000", "230400", "2400",    "2500000", "300",
+      "3000000", "3500000", "38400", "4000000", "45.5",   "460800",  "4800",   "50",
+      "500000",  "57600",  "576000", "600",     "75",     "921600",  "9600"};
+  EXPECT_EQ(names, byteOrder);
+}
+
+// DTR, RTS and RTS/CTS are new keywords: the abbreviations that worked
+// before mean what they meant.
+TEST(SetCommand, ModemLinesAndHardwareFlow) {
+  runCases({
+      {"set dtr off", "", [](Settings& s) { s.ports[0].dtr = 0; }},
+      {"set dt off", "", [](Settings& s) { s.ports[0].dtr = 0; }},
+      {"set rts off", "", [](Settings& s) { s.ports[0].rts = 0; }},
+      {"set dtr on", "", nullptr},
+      {"set flow-control rts/cts", "", [](Settings& s) {
+         s.ports[0].rtsCts = 1;
+         s.ports[0].xoffChar = s.ports[0].xonChar = 0;
+         s.ports[0].flowControl = 0;
+       }},
+      {"set flow r", "", [](Settings& s) {
+         s.ports[0].rtsCts = 1;
+         s.ports[0].xoffChar = s.ports[0].xonChar = 0;
+         s.ports[0].flowControl = 0;
+       }},
+      {"set flow x", "", nullptr},
+      {"set d off", "?Invalid command", nullptr},
+      {"set des disk", "", nullptr},
+      {"set r on", "?Invalid command", nullptr},
+      {"set rem on", "", [](Settings& s) { s.flags.remoteMode = 1; }},
+      {"set dtr maybe", "?Invalid command", nullptr},
+  });
+  // XON/XOFF or NONE after RTS/CTS turn it off again.
+  for (const char* last : {"set flow none\r", "set flow xon/xoff\r"}) {
+    SCOPED_TRACE(last);
+    Session s(std::string("set flow rts/cts\r") + last);
+    s.program.run();
+    EXPECT_EQ(s.program.ports[0].rtsCts, 0);
+  }
 }
 
 TEST(SetCommand, DecimalParameters) {
@@ -293,7 +396,7 @@ TEST(SetCommand, SideEffectsOnTheCurrentPort) {
          s.ports[1].parity = kParityOdd;
          s.link.eightBitQuote = '&';
        }},
-      {"set baud 9600\rset baud 19200\r", [](Settings& s) { s.ports[0].baudIndex = 13; }},
+      {"set baud 9600\rset baud 45.5\r", [](Settings& s) { s.ports[0].baudIndex = 13; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lines);
@@ -304,10 +407,10 @@ TEST(SetCommand, SideEffectsOnTheCurrentPort) {
 }
 
 TEST(SetCommand, BaudAndPortReachTheSerialDriver) {
-  Session s("set baud 2400\rset baud 19200\rset port 2\rset baud 300\r");
+  Session s("set baud 2400\rset baud 45.5\rset port 2\rset baud 300\r");
   s.program.run();
-  // COM1 was found at the test line's 9600, set to 2400, and kept 2400 when
-  // 19200 was refused; COM2 got 300 of its own.
+  // COM1 was found at the test line's 1200, set to 2400, and kept 2400 when
+  // 45.5 was refused; COM2 got 300 of its own.
   EXPECT_NE(s.console().find("\r\nUnimplemented baud rate"), std::string::npos);
   EXPECT_EQ(s.program.ports[0].baudIndex, 11);
   EXPECT_EQ(s.program.ports[1].baudIndex, 6);

@@ -106,7 +106,7 @@ TEST(Status, ChangedSettingsShowInTheirPlace) {
 TEST(Status, ValuesWithoutANameOrSpeed) {
   Session s;
   s.program.currentPort().parity = 9;
-  s.program.currentPort().baudIndex = 16;
+  s.program.currentPort().baudIndex = 31;  // past the table
   s.program.flags.destinationDisk = 7;
   auto lines = kDefaultLines;
   lines[1] = {"Baud rate is unknown", "Parity ?Unrecognized value"};
@@ -115,14 +115,27 @@ TEST(Status, ValuesWithoutANameOrSpeed) {
 }
 
 TEST(Status, EverySpeedHasItsText) {
-  const char* speeds[] = {"45.5", "50",   "75",   "110",  "134.5", "150",  "300",   "600",
-                          "1200", "1800", "2000", "2400", "4800",  "9600", "19200", "38400"};
+  const char* speeds[] = {"45.5",    "50",      "75",      "110",     "134.5",   "150",
+                          "300",     "600",     "1200",    "1800",    "2000",    "2400",
+                          "4800",    "9600",    "19200",   "38400",   "57600",   "115200",
+                          "230400",  "460800",  "500000",  "576000",  "921600",  "1000000",
+                          "1152000", "1500000", "2000000", "2500000", "3000000", "3500000",
+                          "4000000"};
   Session s;
-  for (std::uint16_t index = 0; index < 16; ++index) {
+  for (std::uint16_t index = 0; index < std::size(speeds); ++index) {
     s.program.currentPort().baudIndex = index;
     auto lines = kDefaultLines;
     lines[1].first = std::string("Baud rate is ") + speeds[index];
     EXPECT_EQ(buildStatusText(s.program), statusTextOf(lines)) << index;
+  }
+  // A speed of its own shows as it was set, the longest with room to spare
+  // in its column.
+  for (const std::uint32_t speed : {74880u, 250000u, 12'000'000u}) {
+    s.program.currentPort().baudIndex = kBaudOther;
+    s.program.currentPort().otherSpeed = speed;
+    auto lines = kDefaultLines;
+    lines[1].first = "Baud rate is " + std::to_string(speed);
+    EXPECT_EQ(buildStatusText(s.program), statusTextOf(lines)) << speed;
   }
 }
 

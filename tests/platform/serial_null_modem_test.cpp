@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/serial/serial_port.h"
+#include "platform/serial/serial_speed_table.h"
 #include "platform/serial/tty_speed.h"
 #include "serial_null_modem.h"
 #include "serial_test_support.h"
@@ -152,19 +153,27 @@ TEST_F(SerialNullModemTest, HeldWakeUpKeepsTheSpeedSetMeanwhile) {
   EXPECT_EQ(tty_speed::get(fd.get()), std::optional<unsigned>(2000));
 }
 
+// Whatever speed the device already runs at, named or not, is recognised
+// without a warning; only a hung-up line (speed 0) has none.
 TEST_F(SerialNullModemTest, DetectSpeedReadsTheDevice) {
   struct Case {
-    const char* stty;
+    unsigned speed;
     std::uint16_t index;
+    std::uint32_t other = 0;
   };
-  for (const Case& c : {Case{"1200", 8}, Case{"9600", 13}, Case{"19200", kBaudUnknown}}) {
-    SCOPED_TRACE(c.stty);
-    const std::string command = std::string("stty -F ") + cable->a() + " " + c.stty;
-    ASSERT_EQ(std::system(command.c_str()), 0);
+  for (const Case& c : {Case{1200, 8}, Case{9600, 13}, Case{19200, 14}, Case{115200, 17},
+                        Case{250000, kBaudOther, 250000}, Case{0, kBaudUnknown}}) {
+    SCOPED_TRACE(c.speed);
+    {
+      UniqueFd fd(::open(cable->a().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+      ASSERT_TRUE(tty_speed::set(fd.get(), c.speed) || c.speed == 0);
+    }
     configs[0].baudIndex = kBaudUnknown;
+    configs[0].otherSpeed = 0;
     messages.clear();
     portOn(cable->a())->detectSpeed();
     EXPECT_EQ(configs[0].baudIndex, c.index);
+    EXPECT_EQ(configs[0].otherSpeed, c.other);
     if (c.index == kBaudUnknown)
       EXPECT_EQ(messages, std::vector<std::string>{"\r\n?Warning: Unrecognized baud rate"});
     else
@@ -185,7 +194,7 @@ TEST_F(SerialNullModemTest, SetSpeedReachesTheDevice) {
   EXPECT_TRUE(port->setSpeed(kBaudUnknown));
   EXPECT_EQ(deviceSpeed(), B9600);
 
-  configs[0].baudIndex = 14;  // 19200
+  configs[0].baudIndex = 0;  // 45.5
   EXPECT_FALSE(port->setSpeed(13));
   EXPECT_EQ(configs[0].baudIndex, 13);
   EXPECT_EQ(messages, std::vector<std::string>{"\r\nUnimplemented baud rate"});
@@ -196,6 +205,27 @@ TEST_F(SerialNullModemTest, SetSpeedReachesTheDevice) {
   EXPECT_TRUE(port->setSpeed(13));
   UniqueFd fd(::open(cable->a().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   EXPECT_EQ(tty_speed::get(fd.get()), std::optional<unsigned>(2000));
+}
+
+// Every named speed past the PC's, and speeds of their own, as another
+// descriptor of the device reads them through termios2.
+TEST_F(SerialNullModemTest, EveryNewSpeedReachesTheDevice) {
+  auto port = portOn(cable->a());
+  UniqueFd fd(::open(cable->a().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  for (std::uint16_t index = 14; index < kSpeedTable.size(); ++index) {
+    SCOPED_TRACE(kSpeedTable[index].text);
+    configs[0].baudIndex = index;
+    EXPECT_TRUE(port->setSpeed(13));
+    EXPECT_EQ(tty_speed::get(fd.get()), std::optional<unsigned>(kSpeedTable[index].bitsPerSecond));
+  }
+  for (const unsigned speed : {74880u, 250000u, 12'000'000u}) {
+    SCOPED_TRACE(speed);
+    configs[0].baudIndex = kBaudOther;
+    configs[0].otherSpeed = speed;
+    EXPECT_TRUE(port->setSpeed(13));
+    EXPECT_EQ(tty_speed::get(fd.get()), std::optional<unsigned>(speed));
+  }
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(SerialNullModemTest, SecondProgramOnTheDeviceIsRefused) {

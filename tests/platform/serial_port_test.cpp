@@ -538,7 +538,7 @@ TEST_F(SerialPortTest, EachPortHasItsRecordAndLine) {
 
 TEST_F(SerialPortTest, SetSpeedProgramsImplementedSpeeds) {
   for (std::uint16_t index = 0; index < kSpeedTable.size(); ++index) {
-    if (!kSpeedTable[index].implemented()) continue;
+    if (!kSpeedTable[index].implemented) continue;
     SCOPED_TRACE(kSpeedTable[index].text);
     configs[0].baudIndex = index;
     EXPECT_TRUE(port->setSpeed(kBaudUnknown));
@@ -548,20 +548,46 @@ TEST_F(SerialPortTest, SetSpeedProgramsImplementedSpeeds) {
   EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(SerialPortTest, UnimplementedSpeedKeepsThePrevious) {
-  configs[0].baudIndex = 13;
-  ASSERT_TRUE(port->setSpeed(kBaudUnknown));
-  const std::size_t programmed = record->speedsSet.size();
-  for (std::uint16_t bad : {0, 14, 15, 16, int(kBaudUnknown)}) {
-    SCOPED_TRACE(bad);
-    messages.clear();
-    configs[0].baudIndex = bad;
-    EXPECT_FALSE(port->setSpeed(13));
-    EXPECT_EQ(configs[0].baudIndex, 13);
-    EXPECT_EQ(messages, std::vector<std::string>{"\r\nUnimplemented baud rate"});
+TEST_F(SerialPortTest, SpeedsOfTheirOwnReachTheLine) {
+  for (const unsigned speed : {50u, 74880u, 250000u, 12'000'000u}) {
+    SCOPED_TRACE(speed);
+    configs[0].baudIndex = kBaudOther;
+    configs[0].otherSpeed = speed;
+    EXPECT_TRUE(port->setSpeed(13));
+    EXPECT_EQ(record->speed, speed);
+    EXPECT_EQ(configs[0].baudIndex, kBaudOther);
   }
-  EXPECT_EQ(record->speedsSet.size(), programmed) << "the line is not touched";
-  EXPECT_EQ(record->speed, 9600u);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(SerialPortTest, UnimplementedSpeedKeepsThePrevious) {
+  struct Bad {
+    std::uint16_t index;
+    std::uint32_t other;
+  };
+  // 45.5, past the table, unknown, and speeds of their own out of range.
+  const Bad bad[] = {{0, 0},          {std::uint16_t(kSpeedTable.size()), 0}, {kBaudUnknown, 0},
+                     {kBaudOther, 0}, {kBaudOther, 49},                       {kBaudOther, 12'000'001}};
+  for (const auto& [previous, previousOther] : {std::pair<std::uint16_t, std::uint32_t>{13, 0},
+                                                {kBaudOther, 250000}}) {
+    configs[0].baudIndex = previous;
+    configs[0].otherSpeed = previousOther;
+    ASSERT_TRUE(port->setSpeed(kBaudUnknown));
+    const std::size_t programmed = record->speedsSet.size();
+    const std::optional<unsigned> speed = record->speed;
+    for (const Bad& b : bad) {
+      SCOPED_TRACE(std::to_string(b.index) + " " + std::to_string(b.other));
+      messages.clear();
+      configs[0].baudIndex = b.index;
+      configs[0].otherSpeed = b.other;
+      EXPECT_FALSE(port->setSpeed(previous, previousOther));
+      EXPECT_EQ(configs[0].baudIndex, previous);
+      EXPECT_EQ(configs[0].otherSpeed, previousOther);
+      EXPECT_EQ(messages, std::vector<std::string>{"\r\nUnimplemented baud rate"});
+    }
+    EXPECT_EQ(record->speedsSet.size(), programmed) << "the line is not touched";
+    EXPECT_EQ(record->speed, speed);
+  }
 }
 
 TEST_F(SerialPortTest, SpeedTheLineRefusesKeepsThePrevious) {
@@ -569,8 +595,12 @@ TEST_F(SerialPortTest, SpeedTheLineRefusesKeepsThePrevious) {
   configs[0].baudIndex = 10;
   EXPECT_FALSE(port->setSpeed(8));
   EXPECT_EQ(configs[0].baudIndex, 8);
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_TRUE(messages[0].starts_with("\r\n?")) << messages[0];
+  configs[0].baudIndex = kBaudOther;
+  configs[0].otherSpeed = 3'333'333;
+  EXPECT_FALSE(port->setSpeed(kBaudOther, 250000));
+  EXPECT_EQ(configs[0].baudIndex, kBaudOther);
+  EXPECT_EQ(configs[0].otherSpeed, 250000u);
+  EXPECT_EQ(messages, std::vector<std::string>(2, "\r\nUnimplemented baud rate"));
 }
 
 TEST_F(SerialPortTest, SpeedSetWhileTheLineIsAbsentIsAppliedWhenItOpens) {
@@ -587,17 +617,24 @@ TEST_F(SerialPortTest, DetectSpeedMapsTheLineSpeedToTheTable) {
   struct Case {
     std::optional<unsigned> lineSpeed;
     std::uint16_t index;  // kBaudUnknown: the warning
+    std::uint32_t other = 0;
   };
-  const Case cases[] = {{1200, 8}, {9600, 13}, {134, 4}, {2000, 10}, {50, 1},
-                        {19200, kBaudUnknown}, {38400, kBaudUnknown}, {57600, kBaudUnknown},
+  const Case cases[] = {{1200, 8},      {9600, 13},       {134, 4},
+                        {2000, 10},     {50, 1},          {19200, 14},
+                        {38400, 15},    {57600, 16},      {115200, 17},
+                        {4000000, 30},  {250000, kBaudOther, 250000},
+                        {12'000'000, kBaudOther, 12'000'000},
+                        {12'000'001, kBaudUnknown}, {49, kBaudUnknown},
                         {0, kBaudUnknown}, {std::nullopt, kBaudUnknown}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lineSpeed ? int(*c.lineSpeed) : -1);
     configs[0].baudIndex = kBaudUnknown;
+    configs[0].otherSpeed = 0;
     messages.clear();
     record->speed = c.lineSpeed;
     port->detectSpeed();
     EXPECT_EQ(configs[0].baudIndex, c.index);
+    EXPECT_EQ(configs[0].otherSpeed, c.other);
     if (c.index == kBaudUnknown)
       EXPECT_EQ(messages, std::vector<std::string>{"\r\n?Warning: Unrecognized baud rate"});
     else

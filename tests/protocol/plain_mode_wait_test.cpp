@@ -58,7 +58,7 @@ TEST(PlainModeWait, ATransferLeavesTheNextCommandsAlone) {
   EXPECT_LT(looks, 100) << "the wait looked " << looks << " times in half a second";
   hostEnds[0].reset();  // the line goes: RECEIVE ends, and EXIT is read
   running.join();
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 1) << "RECEIVE failed when its line went, and EXIT ended the program";
 }
 
 }  // namespace

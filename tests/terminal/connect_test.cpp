@@ -154,13 +154,14 @@ TEST(Connect, HelpOverlayThenACommand) {
   Connected t("connect\r\x1d?");
   std::vector<std::string> seen;
   t.then([&](const Session& s) {
-    for (int r = 0; r <= 10; ++r) seen.push_back(s.row(r));
+    for (int r = 0; r <= 11; ++r) seen.push_back(s.row(r));
     seen.push_back(s.row(24));
   }, "c");
   t.run();
   const std::vector<std::string> expected = {
       "", " ?  This message", " C  Close the connection", " S  Status of the connection",
-      " B  Send a break", " M  Toggle mode line", " Q  Quit logging", " R  Resume logging",
+      " B  Send a break", " H  Hang up: DTR and RTS off for half a second",
+      " M  Toggle mode line", " Q  Quit logging", " R  Resume logging",
       " 0  Send a null", " Typing the escape character will send it to the host", "",
       "Command>"};
   EXPECT_EQ(seen, expected);

@@ -45,6 +45,30 @@ TEST(ModeLine, ReadsEachFieldInItsPlace) {
   }
 }
 
+// Speeds the PC had no name for show by their number, or in Mbit/s from a
+// million up, so the line never reaches the 80th column (a character there
+// would scroll the screen).
+TEST(ModeLine, FasterSpeedsShowTheirRateWithinTheRow) {
+  struct Case {
+    std::uint8_t speed;  // the baudIndex low byte
+    std::uint32_t bitsPerSecond;
+    const char* field;
+  };
+  const Case cases[] = {
+      {14, 19200, "19200"},     {17, 115200, "115200"},   {0xFE, 999'999, "999999"},
+      {23, 1'000'000, "1M"},    {24, 1'152'000, "1.15M"}, {0xFE, 250000, "250000"},
+      {0xFE, 12'000'000, "12M"}, {0xFE, 10'500'000, "10.5M"}, {0xFE, 0, "Unk "},
+  };
+  for (const Case& c : cases) {
+    TermParams params = paramsWith(0x1D, 1, c.speed, 2, false);
+    params.bitsPerSecond = c.bitsPerSecond;
+    const std::string line = modeLine(params);
+    EXPECT_EQ(line, std::string("Esc chr: ^], Port: 1, Speed: ") + c.field +
+                        ", Parity: None, Echo: Lcl, Type ^]? for Help");
+    EXPECT_LE(line.size(), 79u) << line;
+  }
+}
+
 TEST(ModeLine, EscapeCharacterNames) {
   EXPECT_EQ(escapeCharName(0x1D), "Control-]");
   EXPECT_EQ(escapeCharName(0x00), "Control-@");

@@ -15,6 +15,16 @@
 
 namespace varlin {
 
+// The modem control lines of a tty: the two it drives and the four it reads.
+struct ModemLines {
+  bool dtr = false;
+  bool rts = false;
+  bool cts = false;
+  bool dsr = false;
+  bool dcd = false;
+  bool ri = false;
+};
+
 class SerialLine {
  public:
   virtual ~SerialLine() = default;
@@ -34,6 +44,16 @@ class SerialLine {
     static_cast<void>(count);
     return false;
   }
+  // Holds DTR and RTS up or down. False if the line has no such lines.
+  virtual bool setModemLines(bool dtr, bool rts) {
+    static_cast<void>(dtr);
+    static_cast<void>(rts);
+    return false;
+  }
+  // The kernel's RTS/CTS flow control. False if the line cannot have it on.
+  virtual bool setHardwareFlow(bool on) { return !on; }
+  // The modem lines as the device reports them; nothing if it has none.
+  virtual std::optional<ModemLines> modemLines() { return std::nullopt; }
   virtual void sendBreak() = 0;
   // Returns once what was written has left the machine, as far as the line
   // can tell.

@@ -35,6 +35,14 @@ void lower(int eventFd) {
 
 bool isTransient(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR; }
 
+// A character's time (start bit, 8 bits, stop bit) at `bitsPerSecond`, in
+// nanoseconds so that it stays true up to 12 Mbit/s; zero for no speed.
+Clock::duration characterTimeAt(std::optional<unsigned> bitsPerSecond) {
+  if (!bitsPerSecond || *bitsPerSecond == 0) return Clock::duration::zero();
+  return std::chrono::duration_cast<Clock::duration>(
+      std::chrono::nanoseconds(10'000'000'000LL / *bitsPerSecond));
+}
+
 int msUntil(Clock::time_point deadline) {
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
@@ -126,6 +134,9 @@ bool SerialPort::startLine(int index, Use use) {
   port.usedByCommand = false;
   port.outputCharTime.reset();
   port.outputLeavesAt = {};
+  // At once, so that lines the settings keep down are up no longer than
+  // the open itself holds them (the kernel raises both as it opens a tty).
+  applyLineControls(index);
   port.reader = std::thread([this, index] { readerLoop(index); });
   if (port.pendingSpeed) {
     const unsigned speed = *std::exchange(port.pendingSpeed, std::nullopt);
@@ -472,9 +483,7 @@ void SerialPort::claimLine() {
   if (port.lost.load()) return;
   // A line without a speed (a connection) has no character's time: data
   // can come at any moment, and a purge always reads it.
-  const std::optional<unsigned> speed = port.line->speed();
-  characterTime_ = speed && *speed > 0 ? std::chrono::microseconds(10'000'000 / *speed)
-                                       : std::chrono::microseconds(0);
+  characterTime_ = characterTimeAt(port.line->speed());
   drainedAt_.reset();
   std::unique_lock lock(mutex_);
   claimed_ = true;
@@ -635,11 +644,7 @@ void SerialPort::holdForHostClaimed(Port& port) {
 // nothing more until most of that has left. That is a busy line, not one
 // that takes nothing: the bound counts from when it will have left.
 void SerialPort::noteOutput(Port& port, std::size_t count) {
-  if (!port.outputCharTime) {
-    const std::optional<unsigned> speed = port.line->speed();
-    port.outputCharTime = speed && *speed > 0 ? std::chrono::microseconds(10'000'000 / *speed)
-                                              : std::chrono::microseconds(0);
-  }
+  if (!port.outputCharTime) port.outputCharTime = characterTimeAt(port.line->speed());
   if (port.outputCharTime->count() == 0) return;
   port.outputLeavesAt =
       std::max(Clock::now(), port.outputLeavesAt) + static_cast<long>(count) * *port.outputCharTime;
@@ -699,30 +704,28 @@ SerialPort::WriteOutcome SerialPort::writeWithin(int index, const std::uint8_t* 
 
 // ---- Speed ----------------------------------------------------------------------
 
-bool SerialPort::setSpeed(std::uint16_t previous) {
+bool SerialPort::setSpeed(std::uint16_t previous, std::uint32_t previousOther) {
   PortConfig& config = current();
-  const std::uint16_t index = config.baudIndex;
-  if (index >= kSpeedTable.size() || !kSpeedTable[index].implemented()) {
+  const std::optional<unsigned> speed = bitsPerSecondOf(config);
+  auto refuse = [&] {
     config.baudIndex = previous;
+    config.otherSpeed = previousOther;
     show_("\r\nUnimplemented baud rate");
     return false;
-  }
-  const SpeedEntry& entry = kSpeedTable[index];
+  };
+  if (!speed) return refuse();
   Port& port = ports_[current_];
   // A connection has no speed to set: the setting is kept and that is all.
   if (lineKindOf(port.spec) == LineKind::Tcp) return true;
   if (!usableLine(current_, Use::Command)) {
-    port.pendingSpeed = entry.bitsPerSecond;  // set when the line opens
+    port.pendingSpeed = *speed;  // set when the line opens
     return false;
   }
+  // A speed the driver refuses, or makes too far from the one asked, is
+  // one this line does not implement.
   std::string error;
   port.outputCharTime.reset();
-  if (!port.line->setSpeed(entry.bitsPerSecond, error)) {
-    config.baudIndex = previous;
-    show_("\r\n?Unable to run " + portName(current_) + " line " + port.spec + " at " +
-          std::string(entry.text) + " baud (" + error + ")");
-    return false;
-  }
+  if (!port.line->setSpeed(*speed, error)) return refuse();
   return true;
 }
 
@@ -734,12 +737,39 @@ void SerialPort::detectSpeed() {
   Port* port = usableLine(0, Use::Startup);
   if (!port) return;
   const std::optional<unsigned> speed = port->line->speed();
-  const std::optional<std::uint16_t> index = speed ? speedIndexFor(*speed) : std::nullopt;
-  if (!index) {
+  const std::optional<SpeedSetting> setting = speed ? speedSettingFor(*speed) : std::nullopt;
+  if (!setting) {
     show_("\r\n?Warning: Unrecognized baud rate");
     return;
   }
-  configs_[0].baudIndex = *index;
+  configs_[0].baudIndex = setting->baudIndex;
+  configs_[0].otherSpeed = setting->otherSpeed;
+}
+
+// ---- Modem lines --------------------------------------------------------------------
+
+void SerialPort::applyLineControls(int index) {
+  Port& port = ports_[index];
+  if (!port.line || port.lost.load()) return;
+  const PortConfig& config = configs_[index];
+  // Lines without them (a connection, a pseudo-terminal) keep the settings
+  // and nothing else happens, as with the speed of a connection.
+  port.line->setModemLines(config.dtr != 0, config.rts != 0);
+  port.line->setHardwareFlow(config.rtsCts != 0);
+}
+
+void SerialPort::applyLineControls() { applyLineControls(current_); }
+
+bool SerialPort::dropModemLines() {
+  Port& port = ports_[current_];
+  if (!port.line || port.lost.load()) return false;
+  return port.line->setModemLines(false, false);
+}
+
+std::optional<ModemLines> SerialPort::modemLines() const {
+  const Port& port = ports_[current_];
+  if (!port.line || port.lost.load()) return std::nullopt;
+  return port.line->modemLines();
 }
 
 // ---- Wake-ups ---------------------------------------------------------------------

@@ -105,12 +105,23 @@ class SerialPort {
   void consume(std::size_t count);
   void purgeInput();
   bool sendBreak();
-  // SET BAUD: the caller has stored the new index in current(); `previous`
-  // is put back if that speed is not implemented or the line refuses it.
-  bool setSpeed(std::uint16_t previous);
+  // SET BAUD: the caller has stored the new setting in current();
+  // `previous` (and with kBaudOther its speed) is put back if that speed is
+  // not implemented or the line refuses it.
+  bool setSpeed(std::uint16_t previous, std::uint32_t previousOther = 0);
   // Start-up: COM1's baudIndex from the speed its line runs at.
   void detectSpeed();
   std::uint8_t applyParity(std::uint8_t byte) const { return varlin::applyParity(byte, current().parity); }
+
+  // SET DTR, SET RTS, SET FLOW-CONTROL: the current port's line takes its
+  // record's modem lines and RTS/CTS now, if it is there; a line opened
+  // later takes them as it opens.
+  void applyLineControls();
+  // DTR and RTS down until applyLineControls; false if the line has none.
+  bool dropModemLines();
+  // The current port's modem lines as its device reports them; nothing if
+  // the line is not there or has none.
+  std::optional<ModemLines> modemLines() const;
 
   // Readable while bytes wait in the ring or the open line has been lost
   // and that has not yet been reported by receiveByte.
@@ -187,6 +198,7 @@ class SerialPort {
   bool startLine(int index, Use use);
   void endLine(int index);
   void reportLoss(int index);
+  void applyLineControls(int index);
   void markLost(int index, int error);
   bool discardStaleInput(int index);
 

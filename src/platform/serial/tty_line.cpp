@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/serial/device_access.h"
 #include "platform/serial/tty_speed.h"
 
 namespace varlin {
@@ -16,7 +17,7 @@ std::unique_ptr<TtyLine> TtyLine::open(const std::string& path, std::string& err
   // Non-blocking so that opening never waits for carrier.
   UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) {
-    error = std::strerror(errno);
+    error = errno == EACCES ? permissionDeniedText(path) : std::strerror(errno);
     return nullptr;
   }
   if (flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
@@ -35,7 +36,8 @@ std::unique_ptr<TtyLine> TtyLine::open(const std::string& path, std::string& err
   settings.c_iflag |= IGNBRK;
   settings.c_oflag &= ~OPOST;
   settings.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  // HUPCL off: DTR stays up when the program lets go of the line.
+  // HUPCL off: the modem lines stay as they are when the program lets go of
+  // the line. The speed is left alone, so nothing here moves them either.
   settings.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
   settings.c_cflag |= CS8 | CREAD | CLOCAL;
   settings.c_cc[VMIN] = 1;
@@ -44,10 +46,7 @@ std::unique_ptr<TtyLine> TtyLine::open(const std::string& path, std::string& err
     error = std::strerror(errno);
     return nullptr;
   }
-  // DTR and RTS up, as the modem control register's 0x0B; devices without
-  // modem lines (pseudo-terminals) refuse, which does no harm.
-  int lines = TIOCM_DTR | TIOCM_RTS;
-  ioctl(fd.get(), TIOCMBIS, &lines);
+  // DTR and RTS are the port's to set (SerialPort, at once after this).
   return std::unique_ptr<TtyLine>(new TtyLine(path, std::move(fd)));
 }
 
@@ -66,6 +65,34 @@ bool TtyLine::setReadMinimum(unsigned char count) {
   if (!readMinimumSetting_.set(fd_.get(), count)) return false;
   readMinimum_ = count;
   return true;
+}
+
+// Devices without modem lines (pseudo-terminals) refuse.
+bool TtyLine::setModemLines(bool dtr, bool rts) {
+  int up = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
+  int down = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
+  bool ok = true;
+  if (down != 0) ok = ioctl(fd_.get(), TIOCMBIC, &down) == 0;
+  if (up != 0) ok = ioctl(fd_.get(), TIOCMBIS, &up) == 0 && ok;
+  return ok;
+}
+
+bool TtyLine::setHardwareFlow(bool on) {
+  termios settings{};
+  if (tcgetattr(fd_.get(), &settings) != 0) return false;
+  if (((settings.c_cflag & CRTSCTS) != 0) == on) return true;
+  settings.c_cflag = on ? (settings.c_cflag | CRTSCTS) : (settings.c_cflag & ~CRTSCTS);
+  // The kept VMIN settings would undo it at their next change.
+  readMinimumSetting_.forget();
+  if (tcsetattr(fd_.get(), TCSANOW, &settings) != 0) return false;
+  return tcgetattr(fd_.get(), &settings) == 0 && ((settings.c_cflag & CRTSCTS) != 0) == on;
+}
+
+std::optional<ModemLines> TtyLine::modemLines() {
+  int bits = 0;
+  if (ioctl(fd_.get(), TIOCMGET, &bits) != 0) return std::nullopt;
+  return ModemLines{(bits & TIOCM_DTR) != 0, (bits & TIOCM_RTS) != 0, (bits & TIOCM_CTS) != 0,
+                    (bits & TIOCM_DSR) != 0, (bits & TIOCM_CAR) != 0, (bits & TIOCM_RNG) != 0};
 }
 
 void TtyLine::sendBreak() { tcsendbreak(fd_.get(), 0); }

@@ -1,7 +1,8 @@
 #pragma once
-// A serial device: raw 8 data bits, no parity, no kernel flow control (the
-// driver does XON/XOFF itself), DTR kept up after exit, and held with an
-// exclusive lock so a second program on the same device is refused.
+// A serial device: raw 8 data bits, no parity, no kernel flow control unless
+// RTS/CTS is asked for (the driver does XON/XOFF itself), the modem lines
+// left as they are after exit, and held with an exclusive lock so a second
+// program on the same device is refused.
 
 #include <memory>
 #include <string>
@@ -20,6 +21,9 @@ class TtyLine : public SerialLine {
   std::optional<unsigned> speed() override;
   bool setSpeed(unsigned bitsPerSecond, std::string& error) override;
   bool setReadMinimum(unsigned char count) override;
+  bool setModemLines(bool dtr, bool rts) override;
+  bool setHardwareFlow(bool on) override;
+  std::optional<ModemLines> modemLines() override;
   void sendBreak() override;
   void drain() override;
   std::string describeLoss(int error) const override;

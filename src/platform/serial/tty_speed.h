@@ -12,7 +12,8 @@ namespace varlin::tty_speed {
 std::optional<unsigned> get(int fd);
 
 // Sets input and output speed at once. False if the driver refused or came
-// out more than 2% away from the speed asked for.
+// out more than 2% away from the speed asked for; the speed is then the one
+// it was (errno EINVAL for a speed too far off).
 bool set(int fd, unsigned bitsPerSecond);
 
 // VMIN, with VTIME left at 0: how many characters must wait before a poll
