@@ -32,6 +32,7 @@ bool readDecimalInto(Program& program, unsigned minimum, unsigned maximum, Field
     }
     if (value < minimum || value > maximum) {
       program.print(error);
+      program.noteFailure();
       comnd.abandonCommand();
     }
     field = static_cast<Field>(value);

@@ -153,6 +153,7 @@ bool deleteCommand(Program& program) {
                                : std::vector<std::string>();
   if (files.empty()) {
     program.print("\r\nFile(s) not found");
+    program.noteFailure();
     return true;
   }
   bool erasedAny = false;
@@ -184,6 +185,7 @@ bool directoryCommand(Program& program) {
       const auto found = program.pc.disk.search(drive, pattern->name);
       if (found.empty()) {
         program.print("\r\nFile(s) not found");
+        program.noteFailure();
         return true;
       }
       // A wildcard lists entries; one name of a directory lists what it holds.
@@ -232,7 +234,10 @@ void runProgram(Program& program, std::vector<std::string> words, int drive, Chi
                   ? runCaptured(program.pc, child)
                   : runOnTerminal(program.pc, child, view == ChildView::TerminalHeld);
   }
-  if (outcome == ChildOutcome::NotStarted) program.print("\r\nUnable to execute program");
+  if (outcome == ChildOutcome::NotStarted) {
+    program.print("\r\nUnable to execute program");
+    program.noteFailure();
+  }
 }
 
 }  // namespace varlin

@@ -70,11 +70,22 @@ constexpr std::array<LinkParameter, 6> kLinkParameters{{
 enum class Direction { Send, Receive };
 
 // A value keyword and the end of the line; nothing when either is missing,
-// so a line with more after the value changes nothing.
+// so a line with more after the value changes nothing (and is no success).
 std::optional<std::uint16_t> confirmedValue(Program& program, const KeywordTable& values) {
   const auto value = program.comnd.parseKeyword(values, std::nullopt);
-  if (!value || !program.comnd.confirm()) return std::nullopt;
+  if (!value) return std::nullopt;
+  if (!program.comnd.confirm()) {
+    program.noteFailure();
+    return std::nullopt;
+  }
   return value;
+}
+
+// SET's own refusals, which the command loop never hears of: SET succeeds
+// whatever its subcommand did.
+void refuse(Program& program, std::string_view message) {
+  program.print(message);
+  program.noteFailure();
 }
 
 void setLinkParameter(Program& program, Direction direction) {
@@ -95,7 +106,7 @@ void setLinkParameter(Program& program, Direction direction) {
                    parameter.error))
     return;
   if (padChar >= 32 && padChar <= 126) {
-    program.print(parameter.error);
+    refuse(program, parameter.error);
     return;
   }
   field = padChar;
@@ -111,7 +122,7 @@ void setLongPackets(Program& program) {
   std::uint16_t length = 0;
   if (!readDecimal(program, 0, kMaxLongX, length, kLongHelp, kLongError)) return;
   if (length != 0 && length < 95) {
-    program.print(kLongError);
+    refuse(program, kLongError);
     return;
   }
   program.link.longPacketsSetting = length;
@@ -144,9 +155,13 @@ void setDefaultDisk(Program& program) {
   comnd.emptyOk = true;
   const bool parsed = comnd.parseFileSpec(spec, "\r\nDefault disk drive to use, such as A:");
   comnd.emptyOk = false;
-  if (!parsed || !comnd.confirm()) return;
+  if (!parsed) return;
+  if (!comnd.confirm()) {
+    program.noteFailure();
+    return;
+  }
   if (program.transfer.nameGiven || spec.drive == 0) {
-    program.print("\r\nInvalid drive specification");
+    refuse(program, "\r\nInvalid drive specification");
     return;
   }
   program.system.currentDrive = spec.drive;
@@ -253,7 +268,10 @@ std::optional<SpeedSetting> readSpeed(Program& program) {
     return SpeedSetting{*index, 0};
   }
   comnd.takeWord();
-  if (!comnd.confirm()) return std::nullopt;
+  if (!comnd.confirm()) {
+    program.noteFailure();
+    return std::nullopt;
+  }
   // A number past what any line runs at stops growing: setSpeed refuses it.
   std::uint32_t value = 0;
   for (const char digit : text)

@@ -75,6 +75,11 @@ TEST(Status, ChangedSettingsShowInTheirPlace) {
       {"set escape \x01\r", {{3, {"Escape character: ^A", "Session logging Off"}}}},
       {"set handshake cr\r",
        {{4, {"No flow control used", "Handshake used: ^M"}}}},
+      {"set flow-control rts/cts\r", {{4, {"Flow control: RTS/CTS", "Handshake used: none"}}}},
+      // SET HANDSHAKE NONE turns XON/XOFF on beside the kernel's RTS/CTS.
+      {"set flow-control rts/cts\rset handshake none\r",
+       {{4, {"Flow control: XON/XOFF RTS/CTS", "Handshake used: none"}}}},
+      {"set baud 250000\r", {{2, {"Baud rate is 250000", "Parity NONE"}}}},
       {"set local-echo on\r",
        {{1, {"HEATH-19 emulation On", "Local echo On"}},
         {4, {"No flow control used", "Handshake used: ^Q"}}}},

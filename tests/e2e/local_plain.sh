@@ -20,7 +20,9 @@ printf '%s\n' 'delete *.*' 'no' 'dir' 'dir *.txt' 'delete *.txt' 'dir' 'delete *
   'local space now' 'space now' 'delete *.*' 'yes' 'dir' |
   "$VARLIN" --com1 tcp:127.0.0.1:9 > "$WORK/out.txt" 2>&1
 status=$?
-[ "$status" -eq 0 ] || { echo "FAIL: exit status $status"; failures=$((failures + 1)); }
+# 'run no-such-program', 'space now' and the DELETE that finds nothing fail:
+# the script did not succeed.
+[ "$status" -eq 1 ] || { echo "FAIL: exit status $status"; failures=$((failures + 1)); }
 
 # NO keeps every file and says nothing.
 check "delete *.* NO" '\nReally erase \*\.\*\? no\nVarlin-MS>dir\n'

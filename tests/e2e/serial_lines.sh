@@ -14,17 +14,52 @@ socat pty,raw,echo=0,link="$WORK/a" pty,raw,echo=0,link="$WORK/b" 2>/dev/null &
 cable=$!
 for _ in $(seq 100); do [ -e "$WORK/a" ] && [ -e "$WORK/b" ] && break; sleep 0.05; done
 
-# Start-up takes COM1's speed from the line.
-stty -F "$WORK/a" 1200
-out=$("$VARLIN" --com1 "$WORK/a" "status" </dev/null)
-check "detected speed" "$out" "Baud rate is 1200"
+SPEED=$(dirname "$VARLIN")/tty_speed
+[ -x "$SPEED" ] || { echo "FAIL: no tty_speed beside $VARLIN"; exit 1; }
+
+# no_warning WHAT OUTPUT: start-up said nothing about the speed.
+no_warning() {
+  if printf '%s' "$2" | grep -qF -- "?Warning"; then
+    echo "FAIL: $1: a warning at start-up:"
+    printf '%s\n' "$2" | sed 's/^/  | /'
+    failures=$((failures + 1))
+  fi
+}
+
+# device_runs_at SPEED: what another descriptor of the device reads through
+# termios2 (stty cannot show a speed without a B constant).
+device_runs_at() {
+  local speed
+  speed=$("$SPEED" "$WORK/a")
+  [ "$speed" = "$1" ] || { echo "FAIL: the device runs at $speed, not $1"; failures=$((failures + 1)); }
+}
+
+# Start-up takes COM1's speed from the line, whatever it is.
+for speed in 1200 115200 250000; do
+  "$SPEED" "$WORK/a" "$speed" >/dev/null
+  out=$("$VARLIN" --com1 "$WORK/a" "status" </dev/null)
+  check "detected speed $speed" "$out" "Baud rate is $speed"
+  no_warning "detected speed $speed" "$out"
+done
 
 # SET BAUD reaches the device; an unimplemented speed keeps the old one.
-out=$("$VARLIN" --com1 "$WORK/a" "set baud 9600, set baud 19200, status" </dev/null)
+out=$("$VARLIN" --com1 "$WORK/a" "set baud 9600, set baud 45.5, status" </dev/null)
 check "unimplemented speed" "$out" "Unimplemented baud rate"
 check "speed kept" "$out" "Baud rate is 9600"
-speed=$(stty -F "$WORK/a" speed)
-[ "$speed" = 9600 ] || { echo "FAIL: the device runs at $speed, not 9600"; failures=$((failures + 1)); }
+device_runs_at 9600
+for speed in 19200 921600 4000000 74880 12000000; do
+  out=$("$VARLIN" --com1 "$WORK/a" "set baud $speed, status" </dev/null)
+  check "set baud $speed" "$out" "Baud rate is $speed"
+  device_runs_at "$speed"
+done
+out=$("$VARLIN" --com1 "$WORK/a" "set baud 250000, set baud 12000001, status" </dev/null)
+check "speed out of range" "$out" "Unimplemented baud rate"
+check "speed of its own kept" "$out" "Baud rate is 250000"
+device_runs_at 250000
+
+# A connection keeps the number it is given: it has no speed to set.
+out=$("$VARLIN" --com1 "tcp:127.0.0.1:9" "set baud 250000, status" </dev/null)
+check "tcp speed" "$out" "Baud rate is 250000"
 
 # A second program on a device in use is refused, naming the device.
 start_session first "$VARLIN --com1 $WORK/a"

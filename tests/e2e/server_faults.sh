@@ -102,9 +102,11 @@ run_one() {
   if [ "$client_status" -eq 124 ] || [ "$client_status" -eq 137 ] || [ "$server_status" -eq 124 ] ||
      [ "$server_status" -eq 137 ]; then
     verdict=HANG
-  elif [ "$client_status" -ne 0 ] || { [ "$server_status" -ne 0 ] && [ "$server_status" -ne 143 ]; } ||
+  elif [ "$client_status" -gt 1 ] || { [ "$server_status" -gt 1 ] && [ "$server_status" -ne 143 ]; } ||
        { [ "$finished" = 0 ] && [ "$server_status" -ne 143 ]; }; then
     verdict=CRASH
+  elif [ "$got" = Failed ] && [ "$client_status" -ne 1 ]; then
+    verdict=WRONG-STATUS  # a script would take the failed transfer for done
   elif [ "$stored" = bad ]; then
     verdict=DAMAGED
   elif [ "$got" = Completed ]; then

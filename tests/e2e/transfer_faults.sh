@@ -47,6 +47,10 @@ result_word() {  # OUTPUT-FILE: the last result word the program printed
   tr -d '\r' < "$1" | grep -xE 'Completed|Interrupted|Failed' | tail -1
 }
 
+status_of() {  # RESULT-WORD: the exit status a program with that one transfer gives
+  if [ "$1" = Completed ]; then echo 0; else echo 1; fi
+}
+
 # One transfer; its verdict goes to $WORK/result.N as one line:
 # N VERDICT RATE SENDER RECEIVER SIZE FRAMES REPEATS NAKS FLIPS DROPS DUPS STALLS WEAK SECONDS
 run_one() {
@@ -91,8 +95,10 @@ run_one() {
   if [ "$send_status" -eq 124 ] || [ "$send_status" -eq 137 ] ||
      [ "$recv_status" -eq 124 ] || [ "$recv_status" -eq 137 ]; then
     verdict=HANG
-  elif [ "$send_status" -ne 0 ] || [ "$recv_status" -ne 0 ]; then
+  elif [ "$send_status" -gt 1 ] || [ "$recv_status" -gt 1 ]; then
     verdict=CRASH
+  elif [ "$send_status" -ne "$(status_of "$sent")" ] || [ "$recv_status" -ne "$(status_of "$got")" ]; then
+    verdict=WRONG-STATUS  # a script would take the transfer for what it was not
   elif [ "$got" = Completed ]; then
     if [ "$stored" != DATA.BIN ] || ! cmp -s "$dir/send/DATA.BIN" "$dir/recv/DATA.BIN"; then
       verdict=DAMAGED
