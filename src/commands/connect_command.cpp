@@ -97,7 +97,9 @@ Next escapeCommand(Program& program) {
       continue;
     } else if (c == params.escapeChar) {
       program.port.sendByte(c);
-    } else if (letter == 'H') {
+    } else if (c == 'H' || c == 'h') {
+      // Only the letter: its control character is Backspace, too easily
+      // typed for a command that may reset the board on the line.
       hangUp(program);
     } else if (letter == 'Q' && params.has(TermParams::kLoggingActive)) {
       params.set(TermParams::kLoggingActive, false);

@@ -63,6 +63,22 @@ TEST(ModemLines, HangUpDropsBothForHalfASecond) {
   }
 }
 
+// Backspace (Ctrl-H) and "(" would be H by the letter rule of the other
+// escape commands; they only beep.
+TEST(ModemLines, HangUpIsTheLetterAlone) {
+  for (const char* key : {"\b", "("}) {
+    ModemPair pair;
+    Session s(std::string("connect\r\x1d") + key + "\x1d" "c", pair.options());
+    s.program.run();
+    EXPECT_EQ(pair.records[0]->changes.size(), 1u) << "only the open set the lines";
+    EXPECT_EQ(s.pc.video.bells(), 1u);
+  }
+  ModemPair pair;
+  Session s("connect\r\x1dH\x1d" "c", pair.options());
+  s.program.run();
+  EXPECT_EQ(pair.records[0]->changes.size(), 3u);
+}
+
 TEST(ModemLines, HangUpOnALineWithoutThemBeeps) {
   Session s("connect\r\x1dh\x1d" "c");
   s.program.run();

@@ -282,6 +282,29 @@ TEST_F(SerialPortTest, PurgeAfterTheLineWasFoundEmptyStillDropsWhatCame) {
   }
 }
 
+// A character's time is 10 bits at the line's speed, exact enough at any
+// speed a line runs at: at 12 Mbit/s it is still a time, not nothing (which
+// would make the line unpaced, as a connection is).
+TEST_F(SerialPortTest, CharacterTimeHoldsUpToTheFastestLine) {
+  using std::chrono::nanoseconds;
+  struct Case {
+    unsigned speed;
+    nanoseconds characterTime;
+  };
+  for (const Case& c : {Case{9600, nanoseconds(1'041'666)}, Case{115200, nanoseconds(86'805)},
+                        Case{250000, nanoseconds(40'000)}, Case{4'000'000, nanoseconds(2'500)},
+                        Case{12'000'000, nanoseconds(833)}}) {
+    SCOPED_TRACE(c.speed);
+    record->speed = c.speed;
+    port = makePort({"scripted:1", "scripted:2"});
+    ASSERT_TRUE(port->openPort());
+    port->claimLine();
+    EXPECT_TRUE(port->linePaced());
+    EXPECT_EQ(port->characterTime(), c.characterTime);
+    EXPECT_EQ(port->arrivalBound(9024), 2 * 9024 * c.characterTime + std::chrono::milliseconds(20));
+  }
+}
+
 // Nobody else reads a claimed line, so the sender itself watches for the
 // host's XON while it holds, and sees an XOFF that comes before it sends.
 TEST_F(SerialPortTest, HostXoffOnAClaimedLineHoldsOutputUntilXon) {
