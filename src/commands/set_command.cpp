@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 
+#include "platform/screen/ascii.h"
 #include "platform/serial/serial_speed_table.h"
 #include "program.h"
 #include "protocol/wire.h"
@@ -262,7 +263,7 @@ std::optional<SpeedSetting> readSpeed(Program& program) {
   if (!word) return std::nullopt;
   const std::string& text = word->text;
   const bool number = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-  if (!number || abbreviatesClassicSpeed(text) || word->end == '?' || word->end == 27) {
+  if (!number || abbreviatesClassicSpeed(text) || word->end == '?' || word->end == ascii::kEsc) {
     const auto index = confirmedValue(program, speedTable());
     if (!index) return std::nullopt;
     return SpeedSetting{*index, 0};
