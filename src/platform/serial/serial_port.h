@@ -28,6 +28,17 @@
 // bytes the caller is not waiting for stay in the kernel, which holds the
 // sender off as when the ring is full. Closing or opening the port again
 // ends the claim.
+//
+// The jobs live beside this file: PortLines (port_lines.h) keeps which line
+// each port is wired to and opens, loses and lets go of lines; the
+// ReceiveHandler (receive_handler.h) holds the receive rules, the ring and
+// our stop and resume characters; ReaderDelivery (reader_delivery.h) and
+// ClaimedDelivery (claimed_delivery.h) are the two ways bytes reach the
+// ring, each with its own wake-up and its own hold for the host's XON;
+// PacedOutput (paced_output.h) writes to the line. What the reader threads
+// and the main thread share, the lock and the signals between them, is the
+// ReceiveHandoff (receive_handoff.h). SerialPort wires the parts together,
+// opens and closes the port, and knows which delivery is in force.
 
 #include <array>
 #include <atomic>
@@ -43,7 +54,16 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/serial/claimed_delivery.h"
+#include "platform/serial/output_hold.h"
+#include "platform/serial/paced_output.h"
+#include "platform/serial/parity.h"
 #include "platform/serial/port_config.h"
+#include "platform/serial/port_line.h"
+#include "platform/serial/port_lines.h"
+#include "platform/serial/reader_delivery.h"
+#include "platform/serial/receive_handler.h"
+#include "platform/serial/receive_handoff.h"
 #include "platform/serial/receive_ring.h"
 #include "platform/serial/serial_fd.h"
 #include "platform/serial/serial_line.h"
@@ -51,20 +71,15 @@
 
 namespace varlin {
 
-// The byte to transmit for `byte` under `parity` (a PortConfig parity value;
-// anything unknown acts as SPACE).
-std::uint8_t applyParity(std::uint8_t byte, std::uint8_t parity);
-
 class SerialPort {
  public:
-  using MessageSink = std::function<void(std::string_view)>;
-  using LineOpener =
-      std::function<std::unique_ptr<SerialLine>(const std::string& spec, std::string& error)>;
+  using MessageSink = PortLines::MessageSink;
+  using LineOpener = PortLines::LineOpener;
 
-  static constexpr std::size_t kHighWater = 1536;
+  static constexpr std::size_t kHighWater = ReceiveHandler::kHighWater;
   // Real-time forms of the PC's counted waits.
-  static constexpr std::chrono::milliseconds kStopHold{500};
-  static constexpr std::chrono::milliseconds kTransmitBound{450};
+  static constexpr std::chrono::milliseconds kStopHold = OutputHold::kStopHold;
+  static constexpr std::chrono::milliseconds kTransmitBound = PacedOutput::kTransmitBound;
 
   // `configs` (COM1, COM2) belong to the caller and are read and written in
   // place. `lineSpecs` say what COM1 and COM2 are wired to.
@@ -81,7 +96,7 @@ class SerialPort {
   bool com1Selected() const { return current_ == 0; }
   PortConfig& current() { return configs_[current_]; }
   const PortConfig& current() const { return configs_[current_]; }
-  const std::string& lineSpec(bool com1) const { return ports_[com1 ? 0 : 1].spec; }
+  const std::string& lineSpec(bool com1) const { return lines_.port(com1 ? 0 : 1).spec; }
 
   // Starts delivery into the ring, opening the line if need be (a lost line
   // is opened again). Idempotent: an open port is left as it is, ring and
@@ -89,7 +104,7 @@ class SerialPort {
   bool openPort();
   // Stops delivery and waits until what was written has left.
   void closePort();
-  bool isOpen() const { return installed_; }
+  bool isOpen() const { return handoff_.delivering != nullptr; }
 
   // Sends one byte, or a run of bytes in as few writes as can be: parity
   // added, the host's XOFF honoured for at most kStopHold, failure if the
@@ -125,14 +140,14 @@ class SerialPort {
 
   // Readable while bytes wait in the ring or the open line has been lost
   // and that has not yet been reported by receiveByte.
-  int wakeFd() const { return wake_.get(); }
-  WaitSource wakeSource() const { return {wake_.get(), wakeGeneration_}; }
+  int wakeFd() const { return handoff_.wakeFd(); }
+  WaitSource wakeSource() const { return handoff_.wakeSource(); }
 
   // Takes reading of the open port's line over from the reader thread, once
   // the reader has stood aside (it may be finishing a delivery). Nothing
   // happens when the port is not open, its line is lost, or it is claimed.
   void claimLine();
-  bool lineClaimed() const { return claimed_; }
+  bool lineClaimed() const { return handoff_.claimed; }
   // What to wait on for input: the line while claimed, else wakeFd().
   int inputFd() const;
   WaitSource inputSource() const;
@@ -150,10 +165,10 @@ class SerialPort {
   std::optional<std::chrono::steady_clock::duration> expectCharacters(std::size_t count);
   // While claimed: the line has a speed, so its characters come at a pace
   // (a connection's come as the network brings them).
-  bool linePaced() const { return claimed_ && characterTime_.count() > 0; }
+  bool linePaced() const { return handoff_.claimed && claimedDelivery_.characterTime().count() > 0; }
   // While claimed: a character's time at the speed the line says it has
   // (zero for a connection).
-  std::chrono::steady_clock::duration characterTime() const { return characterTime_; }
+  std::chrono::steady_clock::duration characterTime() const { return claimedDelivery_.characterTime(); }
   // While claimed: how long `count` characters may take to come before the
   // line counts as standing still (what a held wake-up waits at most).
   std::chrono::steady_clock::duration arrivalBound(std::size_t count) const;
@@ -162,97 +177,30 @@ class SerialPort {
   bool lineLost() const;
 
   // For a debug display.
-  std::size_t waiting() const { return ring_.count(); }
-  std::uint64_t overflowCount() const { return ring_.overflows(); }
-  bool stopSent() const { return stopSent_.load(); }
-  bool stopReceived() const { return stopReceived_.load(); }
+  std::size_t waiting() const { return handler_.ring().count(); }
+  std::uint64_t overflowCount() const { return handler_.ring().overflows(); }
+  bool stopSent() const { return handler_.stopSent(); }
+  bool stopReceived() const { return handoff_.stopReceived.load(); }
 
   // Closes the port and lets go of every line (drained, commands ended).
   // For the shutdown path; the destructor does the same.
   void release();
 
  private:
-  struct Port {
-    std::string spec;
-    std::unique_ptr<SerialLine> line;
-    std::thread reader;
-    UniqueFd control;             // wakes the reader to look at the state again
-    std::uint64_t generation = 0;  // of line's descriptor, new for each line
-    bool stopping = false;        // under mutex_
-    std::atomic<bool> lost{false};
-    std::string lossReason;       // under mutex_
-    bool lossReported = false;
-    std::optional<unsigned> pendingSpeed;  // SET BAUD while the line could not be opened
-    bool usedByCommand = false;            // openPort has delivered from this line
-    // The main program's output: a character's time at the line's speed
-    // (zero for a line without one; learnt at the first write), and when
-    // what the kernel has taken will have left.
-    std::optional<std::chrono::steady_clock::duration> outputCharTime;
-    std::chrono::steady_clock::time_point outputLeavesAt{};
-  };
-  enum class Use { InStream, Command, Startup };
-  enum class WriteOutcome { Sent, Refused, Lost };
-
-  std::string portName(int index) const { return index == 0 ? "COM1" : "COM2"; }
-  Port* usableLine(int index, Use use);
-  bool startLine(int index, Use use);
-  void endLine(int index);
-  void reportLoss(int index);
-  void applyLineControls(int index);
-  void markLost(int index, int error);
-  bool discardStaleInput(int index);
-
-  void readerLoop(int index);
-  void deliver(int index, std::uint8_t* bytes, std::size_t size);
+  PortLine& currentLine() { return lines_.port(current_); }
+  // The hold a write of the main program's output goes through now.
+  OutputHold& outputHold();
   void endClaim();
-  void wakeOnEveryCharacter();
-  void sendStop(int index);
-  void resumeIfDrained();
-
-  void holdForHost(Port& port);
-  void holdForHostClaimed(Port& port);
-  void noteOutput(Port& port, std::size_t count);
-  WriteOutcome writeWithin(int index, const std::uint8_t* bytes, std::size_t size,
-                           bool honourHold, std::size_t& written);
-  void poke(int index);
-  void signalWake();
-  void settleWake();
 
   std::array<PortConfig, 2>& configs_;
-  std::array<Port, 2> ports_;
-  MessageSink show_;
-  LineOpener opener_;
   int current_ = 0;
-  bool installed_ = false;
-
-  ReceiveRing ring_;
-  UniqueFd wake_;
-  std::uint64_t wakeGeneration_ = newWaitGeneration();
-  // Holds the reader off the ring and the delivery state.
-  mutable std::mutex mutex_;
-  std::condition_variable resumed_;  // the host's XON came, or the line went
-  std::condition_variable aside_;    // the reader stood aside, or the line went
-  int delivering_ = -1;              // the port whose line fills the ring
-  // The main thread reads the delivering line itself; written by the main
-  // thread only, under mutex_. readerAside_: the reader has seen the claim.
-  bool claimed_ = false;
-  bool readerAside_ = false;
-  // While claimed: when a read last found the line empty, and how long one
-  // character takes on it (0 for a line without a speed; see purgeInput).
-  std::optional<std::chrono::steady_clock::time_point> drainedAt_;
-  std::chrono::steady_clock::duration characterTime_{};
-  // The flow settings the handler works with, taken when the port opens.
-  bool flowOn_ = false;
-  bool sendsStop_ = false;  // our stop character near the top of the ring
-  std::uint8_t xoffChar_ = 0x13;
-  std::uint8_t xonChar_ = 0x11;
-  std::uint8_t parity_ = kParityNone;
-
-  // Orders our stop and resume characters so a resume never overtakes the
-  // stop it answers.
-  std::mutex flowMutex_;
-  std::atomic<bool> stopSent_{false};
-  std::atomic<bool> stopReceived_{false};
+  // The parts, each built on those before it.
+  ReceiveHandoff handoff_;
+  PacedOutput output_{handoff_};
+  ReceiveHandler handler_{handoff_, output_};
+  ReaderDelivery readerDelivery_{handoff_, handler_};
+  ClaimedDelivery claimedDelivery_{handoff_, handler_};
+  PortLines lines_;
 };
 
 }  // namespace varlin

@@ -1,0 +1,133 @@
+#include "platform/serial/claimed_delivery.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/serial/line_io.h"
+
+namespace varlin {
+
+using Clock = std::chrono::steady_clock;
+
+void ClaimedDelivery::claim(PortLine& port) {
+  // A line without a speed (a connection) has no character's time: data
+  // can come at any moment, and a purge always reads it.
+  characterTime_ = characterTimeAt(port.line->speed());
+  drainedAt_.reset();
+  std::unique_lock lock(handoff_.mutex);
+  handoff_.claimed = true;
+  handoff_.readerAside = false;
+  lock.unlock();
+  handoff_.pokeReader(handoff_.delivering);
+  // Bounded: the reader is in poll, or finishing one delivery (at most one
+  // stop character's kTransmitBound).
+  lock.lock();
+  handoff_.aside.wait(lock, [&] { return handoff_.readerAside || port.lost.load(); });
+}
+
+void ClaimedDelivery::end() {
+  wakeOnEveryCharacter();
+  std::lock_guard lock(handoff_.mutex);
+  handoff_.claimed = false;
+  handoff_.readerAside = false;
+}
+
+void ClaimedDelivery::pull() {
+  if (!handoff_.claimed) return;
+  PortLine& port = *handoff_.delivering;
+  const std::size_t room = handler_.ring().room();
+  if (port.lost.load() || room == 0) return;
+  // A tty read under a held wake-up stops at 64 characters; the wait it
+  // was held for is over anyway.
+  wakeOnEveryCharacter();
+  std::array<std::uint8_t, kLineChunk> buffer;
+  const std::size_t wanted = std::min(room, buffer.size());
+  for (;;) {
+    const ssize_t got = ::read(port.line->fd(), buffer.data(), wanted);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && isTransient(errno)) {
+      drainedAt_ = Clock::now();
+      return;
+    }
+    if (got <= 0) {
+      handoff_.markLost(port, got == 0 ? 0 : errno);
+      return;
+    }
+    // A read that got less than it asked for took all the line held.
+    if (static_cast<std::size_t>(got) < wanted)
+      drainedAt_ = Clock::now();
+    else
+      drainedAt_.reset();
+    handler_.deliver(port, buffer.data(), static_cast<std::size_t>(got));
+    return;
+  }
+}
+
+std::optional<ClaimedDelivery::Duration> ClaimedDelivery::expectCharacters(std::size_t count) {
+  if (!handoff_.claimed) return std::nullopt;
+  SerialLine& line = *handoff_.delivering->line;
+  const auto held = static_cast<unsigned char>(std::clamp<std::size_t>(count, 1, UCHAR_MAX));
+  if (!line.setReadMinimum(held) || held == 1) {
+    line.setReadMinimum(1);
+    return std::nullopt;
+  }
+  return arrivalBound(held);
+}
+
+// Twice the characters' time on the line, and time for the far end to be
+// slow to write them.
+ClaimedDelivery::Duration ClaimedDelivery::arrivalBound(std::size_t count) const {
+  return 2 * static_cast<long>(count) * characterTime_ + std::chrono::milliseconds(20);
+}
+
+std::optional<WaitSource> ClaimedDelivery::lineSource() const {
+  if (!handoff_.claimed || !handoff_.delivering->line) return std::nullopt;
+  return WaitSource{handoff_.delivering->line->fd(), handoff_.delivering->generation};
+}
+
+// A read that found the line empty less than a character's time ago stands
+// for that read: no character can have come whole since, so the kernel read
+// would find nothing (a packet answered at once costs one read, not two).
+// A connection, which has no speed, is always read.
+void ClaimedDelivery::purge() {
+  if (!drainedAt_ || Clock::now() - *drainedAt_ >= characterTime_) pull();
+  std::lock_guard lock(handoff_.mutex);
+  handler_.ring().clear();
+}
+
+// The reader thread, or our own waits for the host's XON.
+void ClaimedDelivery::wakeOnEveryCharacter() {
+  if (handoff_.claimed && handoff_.delivering->line) handoff_.delivering->line->setReadMinimum(1);
+}
+
+// The same hold as ReaderDelivery's, when no reader thread will see the
+// XON: we read the line ourselves (what else comes waits in the ring) until
+// it comes or the hold is over.
+void ClaimedDelivery::holdForHost(PortLine& port) {
+  wakeOnEveryCharacter();
+  const auto deadline = Clock::now() + kStopHold;
+  while (handoff_.stopReceived.load() && !port.lost.load()) {
+    const int ms = msUntil(deadline);
+    if (ms == 0) break;
+    pollfd input{port.line->fd(), POLLIN, 0};
+    // With the ring full nothing can be read: the hold runs out.
+    if (poll(&input, handler_.ring().room() > 0 ? 1 : 0, ms) > 0) pull();
+  }
+  handoff_.stopReceived = false;
+}
+
+// A host's XOFF is ours to read while a write waits for room.
+bool ClaimedDelivery::watchInput() {
+  if (handler_.ring().room() == 0) return false;
+  wakeOnEveryCharacter();
+  return true;
+}
+
+}  // namespace varlin

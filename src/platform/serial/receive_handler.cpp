@@ -1,0 +1,97 @@
+#include "platform/serial/receive_handler.h"
+
+#include "platform/serial/parity.h"
+
+namespace varlin {
+
+void ReceiveHandler::install(const PortConfig& config, LineKind kind) {
+  flowOn_ = config.flowControl == 1;
+  // A pseudo-terminal holds its command's output back by itself while we
+  // do not read; a stop character would only reach the command as a key.
+  sendsStop_ = flowOn_ && kind != LineKind::Exec;
+  xoffChar_ = config.xoffChar;
+  xonChar_ = config.xonChar;
+  parity_ = config.parity;
+  ring_.clear();
+}
+
+// The bytes that pass are packed in place and stored in one step, so the
+// count the consumer shares with us changes once per run rather than once
+// per byte. The wake-up is for a consumer waiting on the handoff's wakeFd,
+// which a claimed line has not.
+void ReceiveHandler::deliver(PortLine& port, std::uint8_t* bytes, std::size_t size) {
+  std::uint8_t* kept = bytes;
+  std::size_t keptCount = 0;
+  bool resumeCame = false;
+  ReceiveRing::Stored stored{};
+  bool storedAny = false;
+  bool flowOn = false;
+  bool sendsStop = false;
+  bool claimed = false;
+  {
+    std::lock_guard lock(handoff_.mutex);
+    if (handoff_.delivering != &port) return;  // closed while the bytes were read
+    flowOn = flowOn_;
+    sendsStop = sendsStop_;
+    claimed = handoff_.claimed;
+    // Most reads hold nothing to drop or act on: they are stored as read.
+    // (A count, not an early exit, so the look takes a few instructions a
+    // character.)
+    const std::uint8_t xoff = xoffChar_;
+    const std::uint8_t xon = xonChar_;
+    std::size_t special = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint8_t byte = bytes[i];
+      special += (byte == ascii::kNul) | (byte == ascii::kDel) | (flowOn & ((byte == xoff) | (byte == xon)));
+    }
+    for (std::size_t i = 0; i < size && special > 0; ++i) {
+      const std::uint8_t byte = bytes[i];
+      if (byte == ascii::kNul || byte == ascii::kDel) continue;
+      if (flowOn) {
+        // All 8 bits compare: under MARK parity 0x93 is data, not XOFF.
+        if (byte == xoffChar_) {
+          handoff_.stopReceived = true;
+          continue;
+        }
+        if (byte == xonChar_) {
+          handoff_.stopReceived = false;
+          resumeCame = true;
+          continue;
+        }
+      }
+      kept[keptCount++] = byte;
+    }
+    if (special == 0) keptCount = size;
+    if (keptCount > 0) {
+      stored = ring_.putAll(kept, keptCount);
+      storedAny = true;
+    }
+  }
+  if (resumeCame) handoff_.resumed.notify_all();
+  if (storedAny && stored.before == 0 && !claimed) handoff_.signalWake();
+  if (storedAny && sendsStop && stored.after > kHighWater && !stopSent_.load()) sendStop(port);
+}
+
+// Our stop character goes out whatever the host's own XOFF says: waiting on
+// it here would only hold up the reader that has to see the host's XON.
+void ReceiveHandler::sendStop(PortLine& port) {
+  std::lock_guard flow(flowMutex_);
+  if (stopSent_.load()) return;
+  std::uint8_t stop;
+  {
+    std::lock_guard lock(handoff_.mutex);
+    stop = applyParity(xoffChar_, parity_);
+  }
+  stopSent_ = true;  // whether or not it goes
+  output_.sendFlowCharacter(port, stop);
+}
+
+void ReceiveHandler::resumeAfterStop(PortLine& port, const PortConfig& config) {
+  if (config.flowControl != 1 || ring_.count() >= kHighWater) return;
+  std::lock_guard flow(flowMutex_);
+  if (!stopSent_.load() || ring_.count() >= kHighWater) return;
+  if (port.line && !port.lost.load()) output_.sendFlowCharacter(port, applyParity(config.xonChar, config.parity));
+  stopSent_ = false;  // also when the send failed
+}
+
+}  // namespace varlin

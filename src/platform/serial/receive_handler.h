@@ -1,0 +1,68 @@
+#pragma once
+// The receive interrupt's rules, the same whichever thread reads the line:
+// 0x00 and 0x7F are dropped; with flow control on, the host's XOFF and XON
+// act on our output and are not stored; what passes goes into the one
+// ReceiveRing, and once more than kHighWater bytes wait there our stop
+// character asks the host to pause, and our resume character follows when
+// the consumer has taken the ring below that again.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/screen/ascii.h"
+#include "platform/serial/paced_output.h"
+#include "platform/serial/port_config.h"
+#include "platform/serial/port_line.h"
+#include "platform/serial/receive_handoff.h"
+#include "platform/serial/receive_ring.h"
+#include "platform/serial/serial_line.h"
+
+namespace varlin {
+
+class ReceiveHandler {
+ public:
+  static constexpr std::size_t kHighWater = 1536;
+
+  ReceiveHandler(ReceiveHandoff& handoff, PacedOutput& output) : handoff_(handoff), output_(output) {}
+
+  ReceiveRing& ring() { return ring_; }
+  const ReceiveRing& ring() const { return ring_; }
+
+  // The port opens on a line of `kind` with `config`: the rules take its
+  // flow settings as they are now, and the ring starts empty. Under the
+  // handoff's lock.
+  void install(const PortConfig& config, LineKind kind);
+  // A run of bytes read from `port`'s line, packed in place as the rules
+  // keep them. Nothing is stored unless `port` is the delivering line.
+  void deliver(PortLine& port, std::uint8_t* bytes, std::size_t size);
+  // For the consumer before it looks at the ring: after our stop, once the
+  // ring has drained below kHighWater, the resume goes to `port` under
+  // `config` (the current port's line and record).
+  void resumeIfDrained(PortLine& port, const PortConfig& config) {
+    if (stopSent_.load()) resumeAfterStop(port, config);
+  }
+  bool stopSent() const { return stopSent_.load(); }
+
+ private:
+  void sendStop(PortLine& port);
+  void resumeAfterStop(PortLine& port, const PortConfig& config);
+
+  ReceiveHandoff& handoff_;
+  PacedOutput& output_;
+  ReceiveRing ring_;
+  // The flow settings the rules work with, under the handoff's lock.
+  bool flowOn_ = false;
+  bool sendsStop_ = false;  // our stop character near the top of the ring
+  std::uint8_t xoffChar_ = ascii::kXoff;
+  std::uint8_t xonChar_ = ascii::kXon;
+  std::uint8_t parity_ = kParityNone;
+
+  // Orders our stop and resume characters so a resume never overtakes the
+  // stop it answers.
+  std::mutex flowMutex_;
+  std::atomic<bool> stopSent_{false};
+};
+
+}  // namespace varlin
