@@ -87,11 +87,6 @@ ClaimedDelivery::Duration ClaimedDelivery::arrivalBound(std::size_t count) const
   return 2 * static_cast<long>(count) * characterTime_ + std::chrono::milliseconds(20);
 }
 
-std::optional<WaitSource> ClaimedDelivery::lineSource() const {
-  if (!handoff_.claimed || !handoff_.delivering->line) return std::nullopt;
-  return WaitSource{handoff_.delivering->line->fd(), handoff_.delivering->generation};
-}
-
 // A read that found the line empty less than a character's time ago stands
 // for that read: no character can have come whole since, so the kernel read
 // would find nothing (a packet answered at once costs one read, not two).

@@ -32,13 +32,23 @@ class ClaimedDelivery final : public OutputHold {
   // Hands reading back; the caller then wakes the reader.
   void end();
 
-  // See SerialPort::pullLine, expectCharacters and arrivalBound.
+  // Moves what the claimed line holds now, as much as the ring has room
+  // for, through the handler's rules; a line found gone is marked lost.
+  // Nothing while no line is claimed.
   void pull();
+  // Holds the claimed line's wake-up until `count` characters are there,
+  // where the line can; then how long such a wait may last. Nothing, and a
+  // wake-up on every character, when it cannot or `count` is 1.
   std::optional<Duration> expectCharacters(std::size_t count);
+  // How long `count` characters may take before the line stands still.
   Duration arrivalBound(std::size_t count) const;
+  // A character's time at the claimed line's speed (zero for a connection).
   Duration characterTime() const { return characterTime_; }
-  // The claimed line to wait on; nothing while no line is claimed.
-  std::optional<WaitSource> lineSource() const;
+  // The claimed line to wait on; no descriptor (-1) while none is claimed.
+  WaitSource lineSource() const {
+    if (!handoff_.claimed || !handoff_.delivering->line) return {};
+    return {handoff_.delivering->line->fd(), handoff_.delivering->generation};
+  }
   // After the ring was emptied: what the kernel holds now goes too.
   void purge();
   // Whoever polls the claimed line next wakes on any character again.

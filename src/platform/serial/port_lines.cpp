@@ -30,7 +30,8 @@ void PortLines::release() {
     if (port.line) endLine(port);
 }
 
-bool PortLines::usable(PortLine& port, Use use) {
+// The slow way of usable(): the line is missing or lost.
+bool PortLines::obtainLine(PortLine& port, Use use) {
   if (port.line && port.lost.load()) {
     reportLoss(port);
     // Within a command the line stays lost; the next command opens it anew.

@@ -42,8 +42,9 @@ class PortLines {
 
   // Makes sure `port` has a line for `use`: a lost one is reported (and
   // outside a stream let go of), a missing one opened. False, after a "?"
-  // message, if there is none.
-  bool usable(PortLine& port, Use use);
+  // message, if there is none. Every write asks, so an open line costs no
+  // call.
+  bool usable(PortLine& port, Use use) { return (port.line && !port.lost.load()) || obtainLine(port, use); }
   // Lets go of `port`'s line: delivery from it stops, its reader ends, what
   // was written leaves unless the line is lost.
   void endLine(PortLine& port);
@@ -73,6 +74,7 @@ class PortLines {
   void release();
 
  private:
+  bool obtainLine(PortLine& port, Use use);
   bool startLine(PortLine& port, Use use);
   PortConfig& configOf(const PortLine& port) { return configs_[&port == &ports_[0] ? 0 : 1]; }
 

@@ -87,7 +87,6 @@ void ReceiveHandler::sendStop(PortLine& port) {
 }
 
 void ReceiveHandler::resumeAfterStop(PortLine& port, const PortConfig& config) {
-  if (config.flowControl != 1 || ring_.count() >= kHighWater) return;
   std::lock_guard flow(flowMutex_);
   if (!stopSent_.load() || ring_.count() >= kHighWater) return;
   if (port.line && !port.lost.load()) output_.sendFlowCharacter(port, applyParity(config.xonChar, config.parity));

@@ -37,13 +37,15 @@ class ReceiveHandler {
   // A run of bytes read from `port`'s line, packed in place as the rules
   // keep them. Nothing is stored unless `port` is the delivering line.
   void deliver(PortLine& port, std::uint8_t* bytes, std::size_t size);
-  // For the consumer before it looks at the ring: after our stop, once the
-  // ring has drained below kHighWater, the resume goes to `port` under
-  // `config` (the current port's line and record).
-  void resumeIfDrained(PortLine& port, const PortConfig& config) {
-    if (stopSent_.load()) resumeAfterStop(port, config);
-  }
+  // Our stop character has gone and no resume yet.
   bool stopSent() const { return stopSent_.load(); }
+  // For the consumer before it looks at the ring, while stopSent(): once
+  // the ring has drained below kHighWater, the resume goes to `port` under
+  // `config` (the current port's line and record).
+  // Every byte taken asks, so the look at the ring costs no call.
+  void resumeIfDrained(PortLine& port, const PortConfig& config) {
+    if (config.flowControl == 1 && ring_.count() < kHighWater) resumeAfterStop(port, config);
+  }
 
  private:
   void sendStop(PortLine& port);

@@ -1,6 +1,9 @@
 #include "platform/serial/serial_port.h"
 
+#include <mutex>
 #include <utility>
+
+#include "platform/serial/receive_ring.h"
 
 namespace varlin {
 
@@ -97,7 +100,9 @@ std::optional<std::uint8_t> SerialPort::receiveByte() {
 }
 
 std::span<const std::uint8_t> SerialPort::receivable() {
-  handler_.resumeIfDrained(currentLine(), current());
+  // Checked here, so a byte taken while no stop is out costs no call.
+  if (handler_.stopSent()) [[unlikely]]
+    handler_.resumeIfDrained(currentLine(), current());
   const std::span<const std::uint8_t> waiting = handler_.ring().peek();
   if (waiting.empty()) {
     PortLine& port = currentLine();
@@ -160,8 +165,8 @@ std::chrono::steady_clock::duration SerialPort::arrivalBound(std::size_t count) 
 int SerialPort::inputFd() const { return inputSource().fd; }
 
 WaitSource SerialPort::inputSource() const {
-  if (const std::optional<WaitSource> line = claimedDelivery_.lineSource()) return *line;
-  return wakeSource();
+  const WaitSource line = claimedDelivery_.lineSource();
+  return line.fd >= 0 ? line : wakeSource();
 }
 
 void SerialPort::pullLine() { claimedDelivery_.pull(); }

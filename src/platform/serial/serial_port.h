@@ -41,18 +41,12 @@
 // opens and closes the port, and knows which delivery is in force.
 
 #include <array>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
-#include <thread>
 
 #include "platform/serial/claimed_delivery.h"
 #include "platform/serial/output_hold.h"
@@ -64,8 +58,6 @@
 #include "platform/serial/reader_delivery.h"
 #include "platform/serial/receive_handler.h"
 #include "platform/serial/receive_handoff.h"
-#include "platform/serial/receive_ring.h"
-#include "platform/serial/serial_fd.h"
 #include "platform/serial/serial_line.h"
 #include "platform/wait_set.h"
 
