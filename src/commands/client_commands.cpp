@@ -1,6 +1,7 @@
 #include "commands/client_commands.h"
 
 #include "program.h"
+#include "protocol/check_type_guard.h"
 #include "protocol/wire.h"
 
 namespace varlin {
@@ -21,7 +22,6 @@ bool sendLogoutOrFinish(Program& program, std::uint8_t letter) {
   state.tries = 0;
   state.retryCount = 0;
   if (!program.port.openPort()) return false;
-  state.savedCheckType = link.blockCheckType;
   bool acknowledged = false;
   for (;;) {
     if (state.state == 'A') break;
@@ -35,7 +35,7 @@ bool sendLogoutOrFinish(Program& program, std::uint8_t letter) {
     state.pktDataLen = 1;
     packets.encodeIntoPacket(1);
     // Every attempt with the one-character check the server reads with.
-    link.blockCheckType = 1;
+    CheckTypeGuard typeOne(link, state, 1);
     if (!packets.sendPacket('G')) {
       reportNoAnswer(program, letter);
       break;
@@ -43,7 +43,7 @@ bool sendLogoutOrFinish(Program& program, std::uint8_t letter) {
     const auto type = packets.readPacket();
     if (!type) continue;
     packets.decodePacketData();
-    link.blockCheckType = state.savedCheckType;
+    typeOne.restore();
     if (*type == 'Y') {
       acknowledged = true;
       break;
@@ -54,7 +54,6 @@ bool sendLogoutOrFinish(Program& program, std::uint8_t letter) {
     }
   }
   program.port.closePort();
-  link.blockCheckType = state.savedCheckType;
   return acknowledged;
 }
 

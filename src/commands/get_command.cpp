@@ -5,6 +5,7 @@
 #include <string>
 
 #include "program.h"
+#include "protocol/check_type_guard.h"
 #include "protocol/drive_files.h"
 #include "commands/receive_command.h"
 
@@ -56,13 +57,13 @@ bool requestAndReceive(Program& program, const std::string& remote) {
     state.pktDataLen = static_cast<std::uint16_t>(length);
     packets.encodeIntoPacket(length);
     state.pktSeq = 0;
-    link.blockCheckType = 1;
+    CheckTypeGuard typeOne(link, state, 1);
     if (!packets.sendPacket('R')) {
       if (!program.flags.remoteMode) program.screen.showLastError(kUnableToReceiveInitiate);
       return false;
     }
     const auto type = packets.readPacket();
-    link.blockCheckType = state.savedCheckType;
+    typeOne.restore();
     if (!type) continue;
     // An idle server's NAK, or one for a request it could not read: ask again.
     if (*type == 'N') {
@@ -99,8 +100,8 @@ bool getCommand(Program& program) {
   state.retryCount = 0;
   state.state = 'R';
   if (!program.port.openPort()) return false;
-  const std::uint8_t checkType = program.link.blockCheckType;
-  state.savedCheckType = checkType;
+  // The type the receive machine settles goes with the command.
+  const CheckTypeGuard kept(program.link);
   if (!requestAndReceive(program, remote)) {
     program.port.closePort();
     // No answer is a failed transfer: the status says so, as it does for a
@@ -112,7 +113,6 @@ bool getCommand(Program& program) {
       program.screen.parkCursor();
     }
   }
-  program.link.blockCheckType = checkType;
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "commands/receive_command.h"
 
 #include "program.h"
+#include "protocol/check_type_guard.h"
 #include "protocol/drive_files.h"
 #include "protocol/long_packets.h"
 #include "protocol/receive_window.h"
@@ -99,10 +100,9 @@ void ReceiveMachine::stepInit() {
     transfer_.preReadPending = 0;
     type = state_.preReadType;
   } else {
-    state_.savedCheckType = p_.link.blockCheckType;
-    p_.link.blockCheckType = 1;
+    CheckTypeGuard typeOne(p_.link, state_, 1);
     type = packets_.readPacket();
-    p_.link.blockCheckType = state_.savedCheckType;
+    typeOne.restore();
     if (!type) {
       packets_.sendNak(true);
       return;
@@ -122,13 +122,13 @@ void ReceiveMachine::acceptSendInit() {
   ++state_.packetCount;
   applyInitParams(std::span(p_.packetData).first(state_.pktDataLen), p_.link, state_);
   state_.pktDataLen = static_cast<std::uint16_t>(buildInitParams(p_.link, state_, p_.packetData));
-  state_.savedCheckType = p_.link.blockCheckType;
-  p_.link.blockCheckType = 1;
+  // savedCheckType keeps the settled type: a repeated S is answered with it.
+  CheckTypeGuard typeOne(p_.link, state_, 1);
   if (!packets_.sendPacket('Y')) {
     state_.state = 'A';
     return;
   }
-  p_.link.blockCheckType = state_.savedCheckType;
+  typeOne.restore();
   if (transferExtensionOn(p_.link))
     p_.screen.showTransferExtension(p_.link.longPacketsInUse, windowSize(p_.link));
   state_.state = 'F';
@@ -175,12 +175,10 @@ void ReceiveMachine::stepFileHeader() {
       // that check, as the sender reads it, but announces and keeps the type
       // both sides settled on: falling back to the one-character sum for the
       // rest of the transfer lets damaged data through.
-      const std::uint8_t settled = state_.savedCheckType;
-      p_.link.blockCheckType = settled;
+      p_.link.blockCheckType = state_.savedCheckType;
       state_.pktDataLen = static_cast<std::uint16_t>(buildInitParams(p_.link, state_, p_.packetData));
-      p_.link.blockCheckType = 1;
+      const CheckTypeGuard typeOne(p_.link, state_, 1);
       ack('Y');
-      p_.link.blockCheckType = settled;
     } else {
       packets_.sendNak(true);
     }

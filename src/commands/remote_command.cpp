@@ -5,6 +5,7 @@
 
 #include "platform/screen/screen_ops.h"
 #include "program.h"
+#include "protocol/check_type_guard.h"
 #include "protocol/generic_command.h"
 #include "protocol/password_entry.h"
 #include "commands/receive_command.h"
@@ -56,7 +57,6 @@ bool exchangeInitInfo(Program& program) {
   PacketState& state = program.packet;
   LinkParams& link = program.link;
   PacketLayer& packets = program.packets;
-  state.savedCheckType = link.blockCheckType;
   if (!program.port.openPort()) return false;
   state.seqNum = 0;
   state.tries = 0;
@@ -66,14 +66,10 @@ bool exchangeInitInfo(Program& program) {
     state.pktDataLen = static_cast<std::uint16_t>(
         buildInitParams(link, state, program.packetData));
     state.pktSeq = 0;
-    state.savedCheckType = link.blockCheckType;
-    link.blockCheckType = 1;
-    if (!packets.sendPacket('I')) {
-      link.blockCheckType = state.savedCheckType;
-      continue;
-    }
+    CheckTypeGuard typeOne(link, state, 1);
+    if (!packets.sendPacket('I')) continue;
     const auto type = packets.readPacket();
-    link.blockCheckType = state.savedCheckType;
+    typeOne.restore();
     if (!type) continue;
     if (*type == 'Y' && state.pktSeq == state.seqNum) {
       applyInitParams(std::span(program.packetData).first(state.pktDataLen), link, state);
@@ -93,7 +89,6 @@ void sendServerCommand(Program& program, std::uint8_t type, std::span<const std:
   LinkParams& link = program.link;
   PacketLayer& packets = program.packets;
   TransferFlags& transfer = program.transfer;
-  state.savedCheckType = link.blockCheckType;
   state.retryCount = 0;
   const std::size_t length = std::min(field.size(), program.packetData.size() - 1);
   for (;;) {
@@ -109,14 +104,14 @@ void sendServerCommand(Program& program, std::uint8_t type, std::span<const std:
     packets.encodeIntoPacket(length);
     ++state.tries;
     state.pktSeq = 0;
-    link.blockCheckType = 1;
+    CheckTypeGuard typeOne(link, state, 1);
     if (!packets.sendPacket(type)) {
       program.print(kUnableToExecute);
       return;
     }
     const auto reply = packets.readPacket();
     if (!reply) continue;
-    link.blockCheckType = state.savedCheckType;
+    typeOne.restore();
     switch (*reply) {
       case 'Y':
         if (state.pktDataLen > 0) {
@@ -161,7 +156,8 @@ bool remoteCommand(Program& program) {
   const auto text = comnd.parseText(" Enter text to be sent to remote server ");
   if (!text) return false;
 
-  const std::uint8_t checkType = program.link.blockCheckType;
+  // The type the parameter exchange settles goes with the command.
+  const CheckTypeGuard kept(program.link);
   GenericCommand command(letter);
   std::span<const std::uint8_t> field(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
   if (type == 'G') {
@@ -181,7 +177,6 @@ bool remoteCommand(Program& program) {
     program.print(kUnableToExecute);
   }
   program.port.closePort();
-  program.link.blockCheckType = checkType;
   return true;
 }
 

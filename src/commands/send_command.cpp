@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "program.h"
+#include "protocol/check_type_guard.h"
 #include "protocol/drive_files.h"
 #include "protocol/long_packet_length.h"
 #include "protocol/long_packets.h"
@@ -123,15 +124,13 @@ void SendMachine::stepInit() {
   ++state_.tries;
   state_.pktDataLen = static_cast<std::uint16_t>(buildInitParams(p_.link, state_, p_.packetData));
   state_.pktSeq = 0;
-  state_.savedCheckType = p_.link.blockCheckType;
-  p_.link.blockCheckType = 1;
+  CheckTypeGuard typeOne(p_.link, state_, 1);
   if (!packets_.sendPacket('S')) {
-    p_.link.blockCheckType = state_.savedCheckType;
     state_.state = 'A';
     return;
   }
   const auto type = packets_.readPacket();
-  p_.link.blockCheckType = state_.savedCheckType;
+  typeOne.restore();
   if (!type) {
     packets_.countRetry();
     return;
