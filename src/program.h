@@ -25,6 +25,7 @@
 #include "protocol/packet_state.h"
 #include "protocol/transfer_screen.h"
 #include "protocol/transfer_flags.h"
+#include "protocol/transfer_parts.h"
 #include "settings/global_flags.h"
 #include "settings/link_params.h"
 #include "terminal/key_definitions.h"
@@ -82,6 +83,7 @@ class Program {
   PacketData packetData{};
   Printer printer;
   TransferScreen screen;
+  TransferParts transferParts{pc, port, flags, link, transfer, packet, packetData, screen};
   PacketLayer packets;
   FileSender sender;
   FileReceiver receiver;
