@@ -355,7 +355,8 @@ void ReceiveMachine::windowData() {
 
 bool ReceiveMachine::writeInOrder() {
   while (const auto field = window_->nextInOrder()) {
-    if (!(transfer_.interruptRequest && context_.flags.discardIncomplete) && !context_.receiver.decodeToFile(*field)) {
+    const bool discarded = transfer_.interruptRequest && context_.flags.discardIncomplete;
+    if (!discarded && !context_.receiver.decodeToFile(*field)) {
       state_.state = 'A';
       return false;
     }

@@ -317,8 +317,9 @@ void SendMachine::windowAnswer(std::uint8_t type) {
     case 'Y': {
       // While packets drain a later ACK may carry the letter again, or "Z"
       // after "X": stopping the batch outranks stopping the file.
-      if (state_.pktDataLen == 1 && (context_.packetData[0] == 'Z' || (context_.packetData[0] == 'X' && !transfer_.interruptRequest)))
-        transfer_.interruptRequest = context_.packetData[0];
+      const std::uint8_t asked = context_.packetData[0];
+      if (state_.pktDataLen == 1 && (asked == 'Z' || (asked == 'X' && !transfer_.interruptRequest)))
+        transfer_.interruptRequest = asked;
       const std::uint16_t seq = state_.pktSeq;
       if (!window_->holds(seq) || window_->acknowledged(seq)) return;
       const std::size_t x = xOf(window_->field(seq));
@@ -398,7 +399,8 @@ bool SendMachine::oldestTimedOut() {
     oldestSeen_ = window_->oldest();
     oldestSince_ = now;
   }
-  return packetTimeoutInForce(context_.flags, context_.link) && now - oldestSince_ >= std::chrono::seconds(context_.link.sendTimeout);
+  return packetTimeoutInForce(context_.flags, context_.link) &&
+         now - oldestSince_ >= std::chrono::seconds(context_.link.sendTimeout);
 }
 
 void SendMachine::resendOldest() { resend(window_->oldest()); }
