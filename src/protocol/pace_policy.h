@@ -100,4 +100,52 @@ class PacePolicy {
   std::size_t answerChars_ = 0;
 };
 
+// Called for every packet: kept where the packet layer's calls can take
+// them in.
+inline std::size_t PacePolicy::PacketRead::toHold(std::size_t rest) {
+  const std::size_t held = holdWakeUps_ ? rest : 0;
+  if (held > 0 && !restSince_) {
+    restSince_ = Clock::now();
+    restCount_ = held;
+  }
+  return held;
+}
+
+inline void PacePolicy::PacketRead::waited(LineWait how, std::size_t held, bool ranOut) {
+  if (how == LineWait::Slept) {
+    slept_ = true;
+    maySleep_ = held > CharacterPace::kChunkChars;
+  }
+  if (ranOut) holdWakeUps_ = false;
+}
+
+inline void PacePolicy::startRead() {
+  const std::uint64_t line = port_.inputSource().generation;
+  if (line == paceLine_ && port_.characterTime() == paceCharTime_) return;
+  // A line may be slower than it says, but not by more than this.
+  pace_.reset(4 * port_.characterTime());
+  paceLine_ = line;
+  paceCharTime_ = port_.characterTime();
+  likeLast_ = 0;
+  answeredAt_.reset();
+}
+
+inline void PacePolicy::packetSent(bool nextAfterIt, std::size_t chars) {
+  answeredAt_.reset();
+  if (!nextAfterIt || likeLast_ == 0) return;
+  answeredAt_ = Clock::now();
+  answerChars_ = chars;
+}
+
+inline void PacePolicy::packetWhole(const PacketRead& read, std::size_t chars) {
+  // Whole when it was due: packets came shorter or sooner, which says
+  // nothing of the pace, and the next is not foretold from this one.
+  const bool wholeWhenDue = read.speculated_ && lastWait_ == LineWait::Slept;
+  // A packet whose held wake-up ran out stood still on the way, and one
+  // slept into shows only its tail: their times say nothing of the line's
+  // pace.
+  if (read.holdWakeUps_ && !read.speculated_) learn(read);
+  likeLast_ = read.slept_ && read.holdWakeUps_ && !wholeWhenDue ? chars : 0;
+}
+
 }  // namespace varlin
