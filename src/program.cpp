@@ -11,7 +11,7 @@ Program::Program(Pc& pc_, ProgramOptions options_)
            [this](const std::string& spec, std::string& error) { return openLineCounted(spec, error); }),
       printer(options.printer),
       screen(pc, flags, transfer),
-      packets(pc, port, flags, link, transfer, packet, packetData, screen),
+      packets(transferContext),
       sender(pc.disk, transfer, packet, link, screen,
              [this](std::string_view text) { packets.sendErrorPacket(text); }),
       receiver(pc.disk, flags, transfer, packet, link, screen, printer,

@@ -25,6 +25,7 @@
 #include "protocol/packet_state.h"
 #include "protocol/transfer_screen.h"
 #include "protocol/transfer_flags.h"
+#include "protocol/transfer_context.h"
 #include "settings/global_flags.h"
 #include "settings/link_params.h"
 #include "terminal/key_definitions.h"
@@ -82,6 +83,13 @@ class Program {
   PacketData packetData{};
   Printer printer;
   TransferScreen screen;
+  // What the transfer machines are handed. It names the engines below,
+  // which are built on its parts, so it comes before them.
+  TransferContext transferContext{{pc, port, flags, link, transfer, packet, packetData, screen},
+                                  packets,
+                                  sender,
+                                  receiver,
+                                  [this](std::string_view text) { print(text); }};
   PacketLayer packets;
   FileSender sender;
   FileReceiver receiver;

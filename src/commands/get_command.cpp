@@ -1,18 +1,15 @@
 #include "commands/get_command.h"
 
-#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "program.h"
+#include "protocol/client_requests.h"
 #include "protocol/drive_files.h"
-#include "commands/receive_command.h"
 
 namespace varlin {
 
 namespace {
-
-constexpr std::string_view kUnableToReceiveInitiate = "?Unable to receive initiate";
 
 // The two prompted operands of a GET typed alone; false when Ctrl-C ended
 // the command.
@@ -37,50 +34,10 @@ bool askForNames(Program& program, std::string& remote) {
   return true;
 }
 
-// Sends the R packet until an answer comes, then hands the answer to the
-// receive machine. True when the machine ran.
-bool requestAndReceive(Program& program, const std::string& remote) {
-  PacketState& state = program.packet;
-  LinkParams& link = program.link;
-  PacketLayer& packets = program.packets;
-  const std::size_t length = std::min(remote.size(), program.packetData.size() - 1);
-  for (;;) {
-    if (state.state == 'A') return false;
-    if (state.tries >= kMaxGetTries) {
-      if (!program.flags.remoteMode) program.screen.showLastError(kUnableToReceiveInitiate);
-      return false;
-    }
-    ++state.tries;
-    // Built afresh every time: reading an answer overwrites packetData.
-    std::copy_n(remote.begin(), length, program.packetData.begin());
-    state.pktDataLen = static_cast<std::uint16_t>(length);
-    packets.encodeIntoPacket(length);
-    state.pktSeq = 0;
-    link.blockCheckType = 1;
-    if (!packets.sendPacket('R')) {
-      if (!program.flags.remoteMode) program.screen.showLastError(kUnableToReceiveInitiate);
-      return false;
-    }
-    const auto type = packets.readPacket();
-    link.blockCheckType = state.savedCheckType;
-    if (!type) continue;
-    // An idle server's NAK, or one for a request it could not read: ask again.
-    if (*type == 'N') {
-      packets.countRetry();
-      continue;
-    }
-    program.transfer.preReadPending = 1;
-    state.preReadType = *type;
-    runReceive(program);
-    return true;
-  }
-}
-
 }  // namespace
 
 bool getCommand(Program& program) {
   TransferFlags& transfer = program.transfer;
-  PacketState& state = program.packet;
   transfer.interruptRequest = 0;
   transfer.driveGiven = 0;
   transfer.nameGiven = 0;
@@ -88,32 +45,7 @@ bool getCommand(Program& program) {
   if (!operand) return false;
   std::string remote = *operand;
   if (remote.empty() && !askForNames(program, remote)) return false;
-
-  const bool drawn = !program.flags.remoteMode;
-  if (drawn) {
-    program.screen.drawTransferScreen();
-    program.screen.showFileName(remote);
-  }
-  program.receiver.resetFileBuffer();
-  state.tries = 0;
-  state.retryCount = 0;
-  state.state = 'R';
-  if (!program.port.openPort()) return false;
-  const std::uint8_t checkType = program.link.blockCheckType;
-  state.savedCheckType = checkType;
-  if (!requestAndReceive(program, remote)) {
-    program.port.closePort();
-    // No answer is a failed transfer: the status says so, as it does for a
-    // transfer that fails later (and a script gets its result word).
-    if (state.state != 'A') {
-      program.screen.showStatus(kReceivingInProgress);
-      program.screen.showTransferEnd(false, false);
-    } else if (drawn) {
-      program.screen.parkCursor();
-    }
-  }
-  program.link.blockCheckType = checkType;
-  return true;
+  return requestFiles(program.transferContext, remote);
 }
 
 }  // namespace varlin

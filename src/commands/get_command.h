@@ -8,7 +8,4 @@ class Program;
 
 bool getCommand(Program& program);
 
-// At most this many R packets go out for one GET.
-inline constexpr unsigned kMaxGetTries = 6;
-
 }  // namespace varlin

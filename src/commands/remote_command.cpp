@@ -1,21 +1,18 @@
 #include "commands/remote_command.h"
 
-#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <span>
 
 #include "platform/screen/screen_ops.h"
 #include "program.h"
+#include "protocol/client_requests.h"
 #include "protocol/generic_command.h"
 #include "protocol/password_entry.h"
-#include "commands/receive_command.h"
-#include "protocol/send_init.h"
-#include "protocol/wire.h"
 
 namespace varlin {
 
 namespace {
-
-constexpr std::string_view kUnableToExecute = "\r\n?Unable to tell host to execute command";
 
 constexpr std::uint16_t entry(std::uint8_t type, std::uint8_t letter) {
   return static_cast<std::uint16_t>(type << 8 | letter);
@@ -52,106 +49,6 @@ const KeywordTable& remoteCommandTable() {
   return table;
 }
 
-bool exchangeInitInfo(Program& program) {
-  PacketState& state = program.packet;
-  LinkParams& link = program.link;
-  PacketLayer& packets = program.packets;
-  state.savedCheckType = link.blockCheckType;
-  if (!program.port.openPort()) return false;
-  state.seqNum = 0;
-  state.tries = 0;
-  for (;;) {
-    if (state.state == 'A' || state.tries >= kMaxInitTries) return false;
-    ++state.tries;
-    state.pktDataLen = static_cast<std::uint16_t>(
-        buildInitParams(link, state, program.packetData));
-    state.pktSeq = 0;
-    state.savedCheckType = link.blockCheckType;
-    link.blockCheckType = 1;
-    if (!packets.sendPacket('I')) {
-      link.blockCheckType = state.savedCheckType;
-      continue;
-    }
-    const auto type = packets.readPacket();
-    link.blockCheckType = state.savedCheckType;
-    if (!type) continue;
-    if (*type == 'Y' && state.pktSeq == state.seqNum) {
-      applyInitParams(std::span(program.packetData).first(state.pktDataLen), link, state);
-      state.savedCheckType = link.blockCheckType;
-      updateMaxDataLen(link, state);
-      state.tries = 0;
-      return true;
-    }
-    // A server that does not know I answers with an error: the command
-    // still goes, under the parameters as they were.
-    if (*type == 'E') return true;
-  }
-}
-
-void sendServerCommand(Program& program, std::uint8_t type, std::span<const std::uint8_t> field) {
-  PacketState& state = program.packet;
-  LinkParams& link = program.link;
-  PacketLayer& packets = program.packets;
-  TransferFlags& transfer = program.transfer;
-  state.savedCheckType = link.blockCheckType;
-  state.retryCount = 0;
-  const std::size_t length = std::min(field.size(), program.packetData.size() - 1);
-  for (;;) {
-    if (state.state == 'A') return;
-    if (state.tries >= kMaxTries) {
-      program.print(kUnableToExecute);
-      return;
-    }
-    // Built afresh and sent with the one-character check every time: the
-    // last reply overwrote packetData, and the server reads with type 1.
-    std::copy_n(field.begin(), length, program.packetData.begin());
-    state.pktDataLen = static_cast<std::uint16_t>(length);
-    packets.encodeIntoPacket(length);
-    ++state.tries;
-    state.pktSeq = 0;
-    link.blockCheckType = 1;
-    if (!packets.sendPacket(type)) {
-      program.print(kUnableToExecute);
-      return;
-    }
-    const auto reply = packets.readPacket();
-    if (!reply) continue;
-    link.blockCheckType = state.savedCheckType;
-    switch (*reply) {
-      case 'Y':
-        if (state.pktDataLen > 0) {
-          packets.decodePacketData();
-          program.print("\r\n");
-          program.screen.printCounted(std::span<const std::uint8_t>(program.packetData.data(), state.pktDataLen));
-        }
-        return;
-      case 'X':
-      case 'S':
-        // A text or file stream: the receive machine shows it, stores nothing.
-        if (*reply == 'X') packets.decodePacketData();
-        transfer.toScreen = 1;
-        state.tries = 0;
-        state.retryCount = 0;
-        state.packetCount = 0;
-        state.seqNum = 0;
-        transfer.interruptRequest = 0;
-        if (*reply == 'X') {
-          acceptFileHeader(program);
-        } else {
-          acceptSendInit(program);
-        }
-        receiveLoop(program);
-        return;
-      case 'E':
-        packets.decodePacketData();
-        packets.showPeerErrorLine();
-        return;
-      default:
-        break;
-    }
-  }
-}
-
 bool remoteCommand(Program& program) {
   Comnd& comnd = program.comnd;
   const auto id = comnd.parseKeyword(remoteCommandTable(), remoteHelpText);
@@ -161,7 +58,6 @@ bool remoteCommand(Program& program) {
   const auto text = comnd.parseText(" Enter text to be sent to remote server ");
   if (!text) return false;
 
-  const std::uint8_t checkType = program.link.blockCheckType;
   GenericCommand command(letter);
   std::span<const std::uint8_t> field(reinterpret_cast<const std::uint8_t*>(text->data()), text->size());
   if (type == 'G') {
@@ -173,15 +69,7 @@ bool remoteCommand(Program& program) {
   }
 
   const bool holdsPassword = type == 'G' && letter == 'C' && !text->empty();
-  if (exchangeInitInfo(program)) {
-    program.packets.maskSentData(holdsPassword);
-    sendServerCommand(program, type, field);
-    program.packets.maskSentData(false);
-  } else if (program.packet.state != 'A') {
-    program.print(kUnableToExecute);
-  }
-  program.port.closePort();
-  program.link.blockCheckType = checkType;
+  requestServerCommand(program.transferContext, type, field, holdsPassword);
   return true;
 }
 

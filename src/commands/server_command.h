@@ -1,26 +1,11 @@
 #pragma once
-// SERVER: the program takes its orders from the other side of the line. It
-// receives the files a client sends, sends the files a client asks for, and
-// answers a parameter exchange, until the client says FINISH, LOGOUT or BYE
-// or Ctrl-C is typed.
-//
-// What a client can reach: the regular files standing directly in the
-// directory of a drive the program has (the default drive unless the
-// request names another), by their 8.3 names. A request naming a path, a
-// symlink, a device or a FIFO is refused, and nothing a client sends is run:
-// the generic commands other than FINISH and LOGOUT, and host commands, are
-// answered with an error.
+// SERVER: the program takes its orders from the other side of the line
+// until the client ends server mode or Ctrl-C is typed.
 
 namespace varlin {
 
 class Program;
 
 bool serverCommand(Program& program);
-// Server mode from entering to leaving, SET REMOTE saved and restored.
-void runServer(Program& program);
-
-inline constexpr char kUnknownServerCommand[] = "Varlin-MS: Unknown server command";
-inline constexpr char kUnknownGenericCommand[] = "Varlin-MS: Unknown generic command";
-inline constexpr char kIllegalFileName[] = "Varlin-MS: Illegal file name";
 
 }  // namespace varlin

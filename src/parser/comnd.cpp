@@ -334,7 +334,7 @@ std::optional<std::uint16_t> Comnd::parseKeyword(const KeywordTable& table,
     const std::size_t tokenStart = readPos_;
     std::size_t entry = 0;
     if (table.empty()) invalid("?Invalid command");
-    for (;;) {  // step 2: the first character against the current entry
+    for (;;) {  // the first character against the current entry
       FieldChar fc = fieldChar();
       if (endsField(fc)) {
         switch (fc.ch) {
@@ -364,7 +364,7 @@ std::optional<std::uint16_t> Comnd::parseKeyword(const KeywordTable& table,
         skipBlanks_ = true;
         continue;
       }
-      // step 3: the following characters
+      // the following characters
       std::size_t i = 1;
       bool nextEntry = false;
       while (!nextEntry) {

@@ -8,7 +8,7 @@ namespace varlin {
 
 namespace {
 
-// Step 2 of the encoder: the byte with its 8-bit and control prefixes.
+// One byte with its 8-bit and control prefixes.
 inline void putByte(const CodecParams& p, std::uint8_t b, std::uint8_t*& out) {
   // Most bytes of text need no prefix; an absent prefix is 0 and never matches here.
   if (b >= 32 && b < 127 && b != p.quote && b != p.eightBitPrefix && b != p.repeatPrefix) {

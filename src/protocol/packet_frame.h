@@ -1,10 +1,10 @@
 #pragma once
 // Framing of one outgoing packet: the pure part of sendPacket.
 //
-// framePacket covers sendPacket's steps 2-5 and the byte sequence of step 7:
-// MARK, LEN, SEQ, TYPE, DATA, CHECK and EOL after the pad characters, with the
-// non-ASCII warning decided. Emptying the receive ring (step 1), the debug
-// display (step 6) and writing the bytes stay with the caller:
+// framePacket builds the packet and the bytes that go to the line: MARK, LEN,
+// SEQ, TYPE, DATA, CHECK and EOL after the pad characters, with the non-ASCII
+// warning decided. Emptying the receive ring, the debug display and writing
+// the bytes stay with the caller:
 //
 //   purgeInput();
 //   framePacket(link, state, type, packetData, out);

@@ -10,11 +10,9 @@
 
 namespace varlin {
 
-PacketLayer::PacketLayer(Pc& pc, SerialPort& port, const GlobalFlags& flags, LinkParams& link,
-                         TransferFlags& transfer, PacketState& state, PacketData& data,
-                         TransferScreen& screen)
-    : pc_(pc), port_(port), flags_(flags), link_(link), transfer_(transfer), state_(state),
-      data_(data), screen_(screen) {}
+PacketLayer::PacketLayer(const TransferParts& parts)
+    : pc_(parts.pc), port_(parts.port), flags_(parts.flags), link_(parts.link), transfer_(parts.transfer),
+      state_(parts.packet), data_(parts.packetData), screen_(parts.screen), pacing_(parts.port) {}
 
 void PacketLayer::showDebugLine(int row, std::string_view label, std::span<const std::uint8_t> bytes) {
   if (!pc_.frontend.fullScreen()) return;
@@ -50,11 +48,7 @@ bool PacketLayer::sendPacket(std::uint8_t type) {
   if (flags_.debugMode) showSentPacket();
   // The whole packet goes to the line in one write.
   const bool sent = port_.sendBytes(outgoing_.wire());
-  answeredAt_.reset();
-  if (sent && likeLast_ > 0 && windowSize(link_) <= 1) {
-    answeredAt_ = Clock::now();
-    answerChars_ = outgoing_.wire().size();
-  }
+  pacing_.packetSent(sent && windowSize(link_) <= 1, outgoing_.wire().size());
   return sent;
 }
 
@@ -80,7 +74,7 @@ bool PacketLayer::readCharTimed(std::uint8_t& c) {
 // known, most of those characters are slept through instead.
 bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::size_t& expected,
                               bool maySleep, bool mayHold) {
-  lastWait_ = LineWait::Other;
+  pacing_.noteWait(LineWait::Other);
   if (port_.lineLost()) {
     // Nothing more will come: the machine stops instead of retrying.
     state_.state = 'A';
@@ -91,7 +85,7 @@ bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::s
   if (!deadline && packetTimeoutInForce(flags_, link_))
     deadline = Clock::now() + std::chrono::seconds(link_.sendTimeout);
   if (maySleep && expected > 0) {
-    if (const auto sleep = pace_.sleepFor(expected)) return sleepThroughLine(deadline, *sleep);
+    if (const auto sleep = pacing_.sleepFor(expected)) return sleepThroughLine(deadline, *sleep);
   }
   std::optional<Clock::time_point> until = deadline;
   const auto held = port_.expectCharacters(mayHold ? expected : 0);
@@ -102,7 +96,7 @@ bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::s
   const WaitResult why = pc_.waitFor(until, port_.inputSource(), keysInWaits());
   if (why == WaitResult::Ready) {
     port_.pullLine();
-    lastWait_ = LineWait::OnLine;
+    pacing_.noteWait(LineWait::OnLine);
   }
   if (why == WaitResult::Timeout && held) {
     // What did come is taken, and counts as characters before the time-out.
@@ -125,99 +119,52 @@ bool PacketLayer::sleepThroughLine(const std::optional<Clock::time_point>& deadl
   if (deadline && *deadline < until) until = *deadline;
   const WaitResult why = pc_.waitFor(until, {}, keysInWaits());
   if (why == WaitResult::Interrupt) return abortOnSignal();
-  if (why == WaitResult::Timeout) lastWait_ = LineWait::Slept;
+  if (why == WaitResult::Timeout) pacing_.noteWait(LineWait::Slept);
   port_.pullLine();
   return true;
 }
 
-// The packet is whole: what its last wait showed of the line's pace.
-// A few characters say little (a batch may end just before them), and a
-// rest that took longer than a held wake-up would have waited stood still
-// on the way (a character lost, the rest of the line only after the
-// sender's time-out): neither teaches the pace.
-void PacketLayer::learnPace(std::optional<Clock::time_point> restSince, std::size_t restCount) {
-  if (!restSince || !port_.linePaced()) return;
-  if (lastWait_ == LineWait::Slept) pace_.overslept();
-  if (lastWait_ != LineWait::OnLine || restCount < kPaceSampleChars) return;
-  const Clock::duration took = Clock::now() - *restSince;
-  if (took <= port_.arrivalBound(restCount)) pace_.observed(restCount, took);
-}
-
-// After answering a packet that was slept through, the next one is likely
-// as long, and due once the answer has crossed the line and it has come
-// back: most of that is slept through too, so its first batch wakes nobody
-// either. `speculated` tells whether it slept; false when the transfer
-// stops (a signal).
+// After answering a packet that was slept through, most of the wait for
+// the next is slept through too, so its first batch wakes nobody either.
+// `speculated` tells whether it slept; false when the transfer stops (a
+// signal).
 bool PacketLayer::sleepUntilDue(bool& speculated) {
   speculated = false;
-  const std::optional<Clock::time_point> answered = std::exchange(answeredAt_, std::nullopt);
+  const std::optional<Clock::time_point> answered = pacing_.takeAnswerTime();
   if (!answered || !pc_.keyboard.empty() || !port_.receivable().empty()) return true;
-  const std::optional<Clock::duration> due = pace_.sleepFor(answerChars_ + likeLast_);
-  if (!due) return true;
-  const Clock::duration sleep = *answered + *due - Clock::now();
-  if (sleep < CharacterPace::kMinSleep) return true;
+  const std::optional<Clock::duration> sleep = pacing_.sleepUntilDue(*answered);
+  if (!sleep) return true;
   speculated = true;
-  return sleepThroughLine(std::nullopt, sleep);
+  return sleepThroughLine(std::nullopt, *sleep);
 }
 
 bool PacketLayer::readPacketLine() {
   // A transfer spends its time waiting for packets: it reads the line
   // itself, so a packet wakes it once (see SerialPort).
   port_.claimLine();
-  // What was learnt of one line's pace says nothing of another's.
-  const std::uint64_t line = port_.inputSource().generation;
-  if (line != paceLine_ || port_.characterTime() != paceCharTime_) {
-    // A line may be slower than it says, but not by more than this.
-    pace_.reset(4 * port_.characterTime());
-    paceLine_ = line;
-    paceCharTime_ = port_.characterTime();
-    likeLast_ = 0;
-    answeredAt_.reset();
-  }
+  pacing_.startRead();
   const std::uint8_t before = transfer_.interruptRequest;
   collector_.start(link_.recvSoh, link_.recvEol, packetLineLimit(link_));
   // Characters go from the ring to the collector a run at a time.
   const std::uint8_t mask = receivedCharMask(port_.current());
   bool speculated = false;
   bool ok = sleepUntilDue(speculated);
+  PacePolicy::PacketRead read(speculated);
   std::optional<Clock::time_point> deadline;
-  bool holdWakeUps = true;  // until a held wake-up has once run out
-  bool maySleep = true;  // one sleep for the rest, or one for each chunk of it
-  bool slept = speculated;
-  // When the wait for the rest of the packet began, and for how many.
-  std::optional<Clock::time_point> restSince;
-  std::size_t restCount = 0;
   while (ok) {
     const std::span<const std::uint8_t> waiting = port_.receivable();
     if (waiting.empty()) {
-      const std::size_t toComplete = holdWakeUps ? collector_.charactersToComplete() : 0;
-      if (toComplete > 0 && !restSince) {
-        restSince = Clock::now();
-        restCount = toComplete;
-      }
-      // After a sleep the last of the packet comes in a batch or two:
-      // waking at the first costs less than holding the wake-up for all.
+      const std::size_t toComplete = read.toHold(collector_.charactersToComplete());
       std::size_t expected = toComplete;
-      ok = waitForLine(deadline, expected, maySleep, !slept);
+      ok = waitForLine(deadline, expected, read.maySleep(), read.mayHold());
       if (!ok) break;
-      if (lastWait_ == LineWait::Slept) {
-        slept = true;
-        maySleep = toComplete > CharacterPace::kChunkChars;
-      }
-      if (expected != toComplete) holdWakeUps = false;
+      read.waited(pacing_.lastWait(), toComplete, expected != toComplete);
       continue;
     }
     const PacketLineCollector::FedRun fed = collector_.feed(waiting, mask);
     port_.consume(fed.taken);
     if (fed.fed == PacketLineCollector::Fed::LineComplete) {
-      // Whole when it was due: packets came shorter or sooner, which says
-      // nothing of the pace, and the next is not foretold from this one.
-      const bool wholeWhenDue = speculated && lastWait_ == LineWait::Slept;
-      // A packet whose held wake-up ran out stood still on the way, and
-      // one slept into shows only its tail: their times say nothing of the
-      // line's pace.
-      if (holdWakeUps && !speculated) learnPace(restSince, restCount);
-      likeLast_ = slept && holdWakeUps && !wholeWhenDue ? collector_.line().size() : 0;
+      pacing_.packetWhole(read, collector_.line().size());
       break;
     }
     deadline.reset();

@@ -13,11 +13,13 @@
 #include "platform/pc.h"
 #include "platform/serial/serial_port.h"
 #include "protocol/character_pace.h"
+#include "protocol/pace_policy.h"
 #include "protocol/packet_data.h"
 #include "protocol/packet_frame.h"
 #include "protocol/packet_line.h"
 #include "protocol/packet_state.h"
 #include "protocol/transfer_flags.h"
+#include "protocol/transfer_parts.h"
 #include "protocol/transfer_screen.h"
 #include "settings/global_flags.h"
 #include "settings/link_params.h"
@@ -26,8 +28,7 @@ namespace varlin {
 
 class PacketLayer {
  public:
-  PacketLayer(Pc& pc, SerialPort& port, const GlobalFlags& flags, LinkParams& link,
-              TransferFlags& transfer, PacketState& state, PacketData& data, TransferScreen& screen);
+  explicit PacketLayer(const TransferParts& parts);
 
   // `type` with pktSeq, pktDataLen and the encoded data in packetData.
   bool sendPacket(std::uint8_t type);
@@ -58,7 +59,7 @@ class PacketLayer {
   void resetTransferCounters();
 
   // What the layer has learnt of the line's pace.
-  const CharacterPace& pace() const { return pace_; }
+  const CharacterPace& pace() const { return pacing_.pace(); }
 
   // While on, the debug display shows the data of packets sent as "*": they
   // carry a password.
@@ -73,7 +74,6 @@ class PacketLayer {
   bool waitForLine(std::optional<Clock::time_point>& deadline, std::size_t& expected, bool maySleep,
                    bool mayHold);
   bool sleepThroughLine(const std::optional<Clock::time_point>& deadline, Clock::duration sleep);
-  void learnPace(std::optional<Clock::time_point> restSince, std::size_t restCount);
   bool sleepUntilDue(bool& speculated);
   // Takes the keys typed so far into interruptRequest; true when one ends
   // the wait (Return, Control-C).
@@ -100,18 +100,7 @@ class PacketLayer {
   OutgoingPacket outgoing_;
   PacketLineCollector collector_{1, 13};
   bool lineParsed_ = false;
-  // How the last wait for the line ended, for learning its pace.
-  enum class LineWait { Other, OnLine, Slept };
-  LineWait lastWait_ = LineWait::Other;
-  static constexpr std::size_t kPaceSampleChars = 16;
-  CharacterPace pace_;
-  std::uint64_t paceLine_ = 0;
-  std::chrono::steady_clock::duration paceCharTime_{};
-  // The last packet read, when it was slept through (0: it was not), and
-  // when the answer to it went, and its length.
-  std::size_t likeLast_ = 0;
-  std::optional<Clock::time_point> answeredAt_;
-  std::size_t answerChars_ = 0;
+  PacePolicy pacing_;
 };
 
 }  // namespace varlin

@@ -1,10 +1,10 @@
 #pragma once
-// Collection of one received line: readPacketLine's steps 2 and 3.
+// Collection of one received line: from the first MARK through the end of
+// line, within the limit.
 //
 // The caller reads characters with readCharTimed (bit 7 already treated) and
-// feeds them here until a line is complete; the handshake wait (step 4), the
-// debug display (step 5) and the interrupt tests (steps 6, 7 and
-// judgeLineEnd) stay with the caller.
+// feeds them here until a line is complete; the handshake wait, the debug
+// display and the interrupt tests (judgeLineEnd) stay with the caller.
 //
 // The limit (97 characters, more while long packets are in use) counts from
 // the first MARK of the line. Characters

@@ -2,7 +2,7 @@
 // The decisions of a packet wait that need no clock, port or keyboard: what
 // a key does, when the time-out is in force, how a received character is
 // taken, and what readPacketLine does once its line is complete or its wait
-// has failed (steps 6 and 7). readCharTimed and readPacketLine themselves
+// has failed. readCharTimed and readPacketLine themselves
 // belong to the caller, which owns the port, the keyboard and the clock:
 //
 //   before = flags.interruptRequest;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/scripted_peer.h"
 #include "support/session.h"
 
 namespace varlin {
@@ -85,6 +86,36 @@ TEST(ExitStatus, ATransferThatDidNotCompleteFails) {
   host.join();
   EXPECT_EQ(status, 1) << s.console();
   EXPECT_NE(s.console().find("?Lost the line"), std::string::npos) << s.console();
+}
+
+// The server NAKs every packet until the client gives up: the order did
+// not get through, and the run failed though the command was understood.
+TEST(ExitStatus, AnOrderTheServerNeverTookFails) {
+  struct Case {
+    const char* typed;
+    const char* message;
+  } cases[] = {
+      {"logout\r", "?Unable to tell host to logout"},
+      {"bye\r", "?Unable to tell host to logout"},
+      {"finish\r", "?Unable to tell host that session is finished"},
+      {"remote host ls\r", "?Unable to tell host to execute command"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Session s(c.typed);
+    std::thread host([&] {
+      testing::ScriptedPeer peer(s.hostEnd[0].get());
+      auto limit = std::chrono::milliseconds(5000);
+      while (const auto packet = peer.read(1, limit)) {
+        peer.send('N', packet->seq, "");
+        limit = std::chrono::milliseconds(500);
+      }
+    });
+    const int status = s.program.run();
+    host.join();
+    EXPECT_EQ(status, 1) << s.console();
+    EXPECT_NE(s.console().find(c.message), std::string::npos) << s.console();
+  }
 }
 
 TEST(ExitStatus, ALineThatCannotBeOpenedForACommandIsUnusable) {

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "commands/server_command.h"
+#include "protocol/server_loop.h"
 #include "support/file_contents.h"
 #include "support/program_with_peer.h"
 
