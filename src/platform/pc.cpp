@@ -21,7 +21,7 @@ void Pc::shutdown(int status) {
 }
 
 WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource source, Keys keys,
-                       Screen screen) {
+                       Screen screen, WaitSource room) {
   const bool hearKeys = keys == Keys::Heard;
   const bool noticeKeys = keys == Keys::Noticed;
   bool looked = false;
@@ -36,7 +36,7 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource sou
     if ((hearKeys || noticeKeys) && !keyboard.empty()) return WaitResult::Key;
     if (screen == Screen::Shown) frontend.present(video);
 
-    enum { kInput, kSource, kSignals, kTimer };
+    enum { kInput, kSource, kSignals, kTimer, kRoom };
     WaitSet::Sources sources{};
     const int inputFd = frontend.inputFd();
     // The terminal and the signal pipe are the same files for the whole run.
@@ -51,7 +51,8 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource sou
     // it and waits that do not; one that goes off for an earlier wait's
     // deadline is read and let be.
     if (timer_.usable()) sources[kTimer] = timer_.source();
-    if (sources[kInput].fd < 0 && source.fd < 0 && !deadline) {
+    sources[kRoom] = room;
+    if (sources[kInput].fd < 0 && source.fd < 0 && room.fd < 0 && !deadline) {
       // Nothing can ever wake us: input has ended.
       if (!hearKeys || keyboard.endOfInput() || inputFd < 0) return WaitResult::EndOfInput;
     }
@@ -100,6 +101,7 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource sou
       if (keyboard.endOfInput()) return WaitResult::EndOfInput;
     }
     if (ready & (1 << kSource)) return WaitResult::Ready;
+    if (ready & (1 << kRoom)) return WaitResult::Writable;
   }
 }
 

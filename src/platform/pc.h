@@ -33,6 +33,7 @@ enum class Screen { Shown, Held };
 enum class WaitResult {
   Key,         // a key is queued (Keys::Noticed: or input is waiting)
   Ready,       // the extra descriptor is readable
+  Writable,    // the descriptor waited on for room can take output
   Timeout,     // the deadline passed
   Interrupt,   // SIGINT from outside: the caller acts as on Ctrl-C
   EndOfInput,  // no key will ever come
@@ -51,13 +52,15 @@ class Pc {
   Frontend& frontend;
 
   // Waits until a key is queued, `source` (if its fd is not -1) is
-  // readable, or the deadline passes (none: no limit). Shows the screen
+  // readable, `room` (likewise) can be written to, or the deadline passes
+  // (none: no limit). Shows the screen
   // before it blocks unless it is held. Never spins: it sleeps in the
   // kernel. A deadline already past looks once without waiting. The end of
   // input is reported once when it is found, and then whenever nothing else
   // could end the wait.
   WaitResult waitFor(std::optional<Clock::time_point> deadline, WaitSource source = {},
-                     Keys keys = Keys::Heard, Screen screen = Screen::Shown);
+                     Keys keys = Keys::Heard, Screen screen = Screen::Shown,
+                     WaitSource room = {});
 
   // The next key, waiting for it; nothing when input has ended or SIGINT came.
   std::optional<KeyEvent> readKey(WaitResult* why = nullptr);

@@ -43,7 +43,7 @@ bool WaitSet::keep(int slot, const WaitSource& source) {
     if (!removed) rebuild();
   }
   if (source.fd < 0) return true;
-  if (!epoll_ || !add(slot, source.fd)) {
+  if (!epoll_ || !add(slot, source)) {
     refused_[slot] = source;
     return false;
   }
@@ -52,11 +52,11 @@ bool WaitSet::keep(int slot, const WaitSource& source) {
   return true;
 }
 
-bool WaitSet::add(int slot, int fd) {
+bool WaitSet::add(int slot, const WaitSource& source) {
   epoll_event event{};
-  event.events = EPOLLIN;
+  event.events = source.writable ? EPOLLOUT : EPOLLIN;
   event.data.u32 = static_cast<std::uint32_t>(slot);
-  return epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &event) == 0;
+  return epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, source.fd, &event) == 0;
 }
 
 // A fresh set with what the other slots held.
@@ -64,7 +64,7 @@ void WaitSet::rebuild() {
   epoll_.reset(epoll_create1(EPOLL_CLOEXEC));
   for (int slot = 0; slot < kSlots; ++slot) {
     if (kept_[slot].fd < 0) continue;
-    if (!epoll_ || !add(slot, kept_[slot].fd)) kept_[slot] = WaitSource{};
+    if (!epoll_ || !add(slot, kept_[slot])) kept_[slot] = WaitSource{};
   }
 }
 
@@ -75,7 +75,7 @@ int WaitSet::pollOnce(const Sources& sources, int timeoutMs) const {
   for (int slot = 0; slot < kSlots; ++slot) {
     if (sources[slot].fd < 0) continue;
     slotOf[count] = slot;
-    fds[count++] = {sources[slot].fd, POLLIN, 0};
+    fds[count++] = {sources[slot].fd, static_cast<short>(sources[slot].writable ? POLLOUT : POLLIN), 0};
   }
   const int n = poll(fds, count, timeoutMs);
   if (n <= 0) return n;

@@ -16,9 +16,11 @@ namespace varlin {
 // A descriptor to wait on, and a number that changes whenever the file
 // behind `fd` may have changed (closed, and something else opened under the
 // same number): a kept registration is trusted only for the same pair.
+// `writable`: the wait is for room to write instead of for input.
 struct WaitSource {
   int fd = -1;
   std::uint64_t generation = 0;
+  bool writable = false;
   bool operator==(const WaitSource&) const = default;
 };
 
@@ -27,13 +29,13 @@ std::uint64_t newWaitGeneration();
 
 class WaitSet {
  public:
-  static constexpr int kSlots = 4;
+  static constexpr int kSlots = 5;
   using Sources = std::array<WaitSource, kSlots>;
 
   WaitSet();
 
   // Waits until a descriptor of `sources` (fd -1: an empty slot) is
-  // readable, hung up or in error, at most `timeoutMs` (-1: no limit).
+  // readable (writable, for a writable source), hung up or in error, at most `timeoutMs` (-1: no limit).
   // Bit i of the result is set for a ready sources[i]; 0 is a time-out, -1 a
   // failure (errno). A descriptor the kernel will not keep (a regular file,
   // /dev/null) is polled in the old way, and counts as always readable.
@@ -41,7 +43,7 @@ class WaitSet {
 
  private:
   bool keep(int slot, const WaitSource& source);
-  bool add(int slot, int fd);
+  bool add(int slot, const WaitSource& source);
   void rebuild();
   int pollOnce(const Sources& sources, int timeoutMs) const;
 

@@ -28,10 +28,15 @@ TerminalLoop::TerminalLoop(Services services)
 
 TerminalLoop::Exit TerminalLoop::runTerminal(TermParams& params) {
   enter(params);
+  services_.port.setTerminalOutput(true);
   const Exit exit = loop();
+  // What was typed before the escape character goes before the escape
+  // command acts, within the bounds of a write.
+  if (exit != Exit::LineLost) services_.port.finishQueued();
   // A script types ahead: the host's answer to its last lines is shown
   // before the escape command acts or the session ends.
   if (!fullScreen_ && exit != Exit::LineLost) showUntilQuiet();
+  services_.port.setTerminalOutput(false);
   leave();
   if (exit == Exit::LineLost) services_.port.receiveByte();  // tells of the loss, once
   return exit;
@@ -54,6 +59,7 @@ TerminalLoop::Exit TerminalLoop::loop() {
       if (!pc.keyboard.empty() && handleKeys()) return Exit::EscapeChar;
     }
     checkLogFailure();
+    port.sendQueued();
     // While the host keeps talking, what comes within one frame is one
     // batch: the screen is shown once a frame, and at once when it stops.
     if (drained && !frameEnd) frameEnd = Clock::now() + kFrame;
@@ -63,7 +69,11 @@ TerminalLoop::Exit TerminalLoop::loop() {
     // once the terminal has cleared line 25.
     if (port.lineLost() && port.waiting() == 0) return Exit::LineLost;
     if (pc.keyboard.endOfInput()) return Exit::EndOfInput;
-    if (pc.waitFor(std::nullopt, port.wakeSource()) == WaitResult::Interrupt) services_.onCtrlC();
+    // The line's room is waited for with everything else, never alone.
+    port.sendQueued();
+    if (pc.waitFor(port.queueHoldEnds(), port.wakeSource(), Keys::Heard, Screen::Shown,
+                   port.queueSource()) == WaitResult::Interrupt)
+      services_.onCtrlC();
   }
 }
 
@@ -77,6 +87,7 @@ void TerminalLoop::showUntilQuiet() {
     }
     checkLogFailure();
     if (port.lineLost()) return;
+    port.sendQueued();
     // Keys are left for the escape command; the text shown goes out when
     // that command waits.
     const WaitResult heard =
@@ -91,10 +102,13 @@ bool TerminalLoop::moreOutputBefore(Clock::time_point frameEnd) {
   if (Clock::now() >= frameEnd) return false;
   // A key is looked at (and the screen shown) at once; till then the
   // screen waits for the frame's end.
-  const WaitResult heard = services_.pc.waitFor(frameEnd, services_.port.wakeSource(),
-                                                Keys::Noticed, Screen::Held);
+  SerialPort& port = services_.port;
+  const WaitResult heard =
+      services_.pc.waitFor(frameEnd, port.wakeSource(), Keys::Noticed, Screen::Held, port.queueSource());
   if (heard == WaitResult::Interrupt) services_.onCtrlC();
-  return heard == WaitResult::Ready;
+  // Room on the line: the queue is sent on the way round, and the frame
+  // goes on.
+  return heard == WaitResult::Ready || heard == WaitResult::Writable;
 }
 
 void TerminalLoop::enter(TermParams& params) {
@@ -217,7 +231,7 @@ void TerminalLoop::typeArrow(std::uint8_t letter) {
 
 void TerminalLoop::typeChar(std::uint8_t c) {
   if (params_ && params_->has(TermParams::kLocalEcho)) emulator.processChar(c);
-  services_.port.sendByte(c);
+  services_.port.queueBytes({&c, 1});
 }
 
 bool TerminalLoop::lookBackOneLine() {

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "platform/screen/key_table.h"
 #include "platform/screen/scripted_frontend.h"
@@ -81,6 +85,90 @@ TEST(TerminalLoop, RunsOnItsServicesAlone) {
   heard.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
   EXPECT_EQ(heard, "defx");
 }
+
+// A host that asks who we are thousands of times and reads nothing: the
+// replies have nowhere to go, yet the escape character and the signals
+// still end the session at once, and what waits for the line stays within
+// its bound while the rest is dropped.
+struct FloodEnding {
+  const char* name;
+  int signal;  // 0: the escape character is typed
+  int status;  // the process's exit status
+};
+
+class TerminalFlood : public testing::TestWithParam<FloodEnding> {};
+
+// Runs in a child of its own: a signal ends the whole process.
+[[noreturn]] void runFlood(const FloodEnding& ending) {
+  alarm(10);  // a loop that freezes is killed rather than waited for
+  constexpr int kQueries = 7000;
+  ScriptedFrontend frontend;
+  Pc pc(frontend, Disk(std::filesystem::temp_directory_path()), true);
+  auto [ours, host] = SocketLine::makePair();
+  const int small = 4096;
+  setsockopt(ours.get(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+  std::array<PortConfig, 2> configs{};
+  SerialPort port(configs, {"com1", "com2"}, [](std::string_view) {},
+                  [line = std::make_shared<UniqueFd>(std::move(ours))](
+                      const std::string&, std::string&) -> std::unique_ptr<SerialLine> {
+                    return std::make_unique<SocketLine>(std::move(*line), 9600);
+                  });
+  Printer printer("/dev/null");
+  SessionLog sessionLog;
+  KeyDefinitions keyDefinitions;
+  TerminalLoop terminal({pc, port, printer, sessionLog, keyDefinitions, [] {}});
+  TermParams params;
+  params.set(TermParams::kHeathMode, true);
+
+  std::atomic<bool> flooded{false};
+  std::thread flooder([&, hostFd = host.get()] {
+    std::string queries;
+    for (int i = 0; i < kQueries; ++i) queries += "\033Z";
+    for (std::size_t done = 0; done < queries.size();) {
+      const ssize_t n = send(hostFd, queries.data() + done, queries.size() - done, 0);
+      if (n <= 0) _exit(3);
+      done += static_cast<std::size_t>(n);
+    }
+    flooded = true;
+    if (send(hostFd, "x", 1, 0) != 1) _exit(3);  // wakes a loop that has drawn everything
+  });
+  // Once the flood has been taken in: the escape character, or the signal
+  // and nothing after it.
+  frontend.typeKeysWhen(
+      [&] {
+        if (!flooded.load() || port.waiting() != 0) return false;
+        if (ending.signal != 0) raise(ending.signal);
+        return ending.signal == 0;
+      },
+      {keyForByte(params.escapeChar)});
+  if (!port.openPort()) _exit(4);
+  const TerminalLoop::Exit exit = terminal.runTerminal(params);
+  flooder.join();
+  if (exit != TerminalLoop::Exit::EscapeChar) _exit(5);
+  if (port.queuedCount() != 0 || port.queueDropCount() == 0) {
+    fprintf(stderr, "queued %zu dropped %llu\n", port.queuedCount(), (unsigned long long)port.queueDropCount());
+    _exit(6);
+  }
+  // The replies that reached the host come whole, after our stop
+  // character when the ring filled.
+  std::string heard(64, '\0');
+  const ssize_t got = recv(host.get(), heard.data(), heard.size(), MSG_DONTWAIT);
+  heard.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  std::erase_if(heard, [](char c) { return c == 0x11 || c == 0x13; });
+  if (!heard.starts_with("\033/K\033/K")) _exit(7);
+  _exit(0);
+}
+
+TEST_P(TerminalFlood, EndsPromptlyWhileTheLineTakesNothing) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(runFlood(GetParam()), testing::ExitedWithCode(GetParam().status), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, TerminalFlood,
+                         testing::Values(FloodEnding{"EscapeCharacter", 0, 0},
+                                         FloodEnding{"Sigterm", SIGTERM, 128 + SIGTERM},
+                                         FloodEnding{"Sighup", SIGHUP, 128 + SIGHUP}),
+                         [](const testing::TestParamInfo<FloodEnding>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace varlin

@@ -33,7 +33,32 @@ PacedOutput::Outcome PacedOutput::send(PortLine& port, std::span<const std::uint
   return Outcome::Sent;
 }
 
+PacedOutput::Outcome PacedOutput::sendWhatFits(PortLine& port, OutgoingQueue& queue) {
+  while (!queue.empty()) {
+    if (port.lost.load()) return Outcome::Lost;
+    const std::span<const std::uint8_t> run = queue.front();
+    const ssize_t put = port.line->writeSome(run.data(), run.size());
+    if (put > 0) {
+      noteOutput(port, static_cast<std::size_t>(put));
+      queue.drop(static_cast<std::size_t>(put));
+      continue;
+    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && !isTransient(errno)) {
+      handoff_.markLost(port, errno);
+      return Outcome::Lost;
+    }
+    break;  // no room now: the rest goes when the line has some
+  }
+  return Outcome::Sent;
+}
+
 void PacedOutput::sendFlowCharacter(PortLine& port, std::uint8_t character) {
+  if (flowWithoutWaiting_.load()) {
+    const ssize_t put = port.line->writeSome(&character, 1);
+    if (put < 0 && errno != EINTR && !isTransient(errno)) handoff_.markLost(port, errno);
+    return;
+  }
   writeWithin(port, &character, 1, nullptr, false);
 }
 

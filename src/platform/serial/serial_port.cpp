@@ -1,8 +1,12 @@
 #include "platform/serial/serial_port.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <mutex>
 #include <utility>
 
+#include "platform/serial/line_io.h"
 #include "platform/serial/receive_ring.h"
 
 namespace varlin {
@@ -85,6 +89,7 @@ void SerialPort::closePort() {
     handoff_.readerAside = false;
   }
   handoff_.pokeReader(&port);
+  finishQueued();
   // Output is never thrown away: what was written leaves before we go on.
   if (port.line && !port.lost.load()) port.line->drain();
 }
@@ -178,6 +183,8 @@ bool SerialPort::sendByte(std::uint8_t byte) { return sendBytes({&byte, 1}); }
 bool SerialPort::sendBytes(std::span<const std::uint8_t> bytes) {
   PortLine& port = currentLine();
   if (!lines_.usable(port, PortLines::Use::InStream)) return false;
+  // What the terminal queued goes first, as it was typed first.
+  if (!outgoing_.empty()) finishQueued();
   switch (output_.send(port, bytes, current(), outputHold())) {
     case PacedOutput::Outcome::Sent:
       return true;
@@ -188,6 +195,63 @@ bool SerialPort::sendBytes(std::span<const std::uint8_t> bytes) {
       return false;
   }
   return false;
+}
+
+std::size_t SerialPort::queueBytes(std::span<const std::uint8_t> bytes) {
+  PortLine& port = currentLine();
+  if (!lines_.usable(port, PortLines::Use::InStream)) return 0;
+  std::size_t taken = 0;
+  std::array<std::uint8_t, 64> framed;
+  const std::uint8_t parity = current().parity;
+  for (std::size_t done = 0; done < bytes.size(); done += framed.size()) {
+    const std::size_t size = std::min(bytes.size() - done, framed.size());
+    for (std::size_t i = 0; i < size; ++i) framed[i] = varlin::applyParity(bytes[done + i], parity);
+    taken += outgoing_.offer({framed.data(), size});
+  }
+  sendQueued();
+  return taken;
+}
+
+void SerialPort::sendQueued() {
+  if (outgoing_.empty()) return;
+  PortLine& port = currentLine();
+  if (!port.line || port.lost.load()) return;
+  if (current().flowControl == 1 && handoff_.stopReceived.load()) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!queueHeldSince_) queueHeldSince_ = now;
+    if (now < *queueHeldSince_ + kStopHold) return;
+    // Held long enough: on as though the XON had come, as a write does.
+    handoff_.stopReceived = false;
+  }
+  queueHeldSince_.reset();
+  if (output_.sendWhatFits(port, outgoing_) == PacedOutput::Outcome::Lost) outgoing_.clear();
+}
+
+// Bounded from now, not from when what the kernel holds will have left:
+// leaving the terminal waits kTransmitBound at most, whatever the line.
+void SerialPort::finishQueued() {
+  if (outgoing_.empty()) return;
+  PortLine& port = currentLine();
+  queueHeldSince_.reset();
+  const auto deadline = std::chrono::steady_clock::now() + kTransmitBound;
+  while (port.line && !port.lost.load()) {
+    if (output_.sendWhatFits(port, outgoing_) != PacedOutput::Outcome::Sent || outgoing_.empty()) break;
+    pollfd room{port.line->fd(), POLLOUT, 0};
+    const int ms = msUntil(deadline);
+    if (ms == 0 || poll(&room, 1, ms) == 0) break;
+  }
+  outgoing_.clear();
+}
+
+WaitSource SerialPort::queueSource() const {
+  const PortLine& port = lines_.port(current_);
+  if (outgoing_.empty() || !port.line || port.lost.load() || queueHeldSince_) return {};
+  return {port.line->fd(), port.generation, true};
+}
+
+std::optional<std::chrono::steady_clock::time_point> SerialPort::queueHoldEnds() const {
+  if (!queueHeldSince_ || outgoing_.empty()) return std::nullopt;
+  return *queueHeldSince_ + kStopHold;
 }
 
 bool SerialPort::sendBreak() {

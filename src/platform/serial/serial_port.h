@@ -103,6 +103,27 @@ class SerialPort {
   // line takes nothing for kTransmitBound or is lost.
   bool sendByte(std::uint8_t byte);
   bool sendBytes(std::span<const std::uint8_t> bytes);
+  // The terminal's output: parity added, into a bounded queue sent as the
+  // line takes it, so that nothing here ever waits for the line. What does
+  // not fit is dropped. Returns how many bytes were taken.
+  std::size_t queueBytes(std::span<const std::uint8_t> bytes);
+  // Sends what the line takes of the queue now, never waiting; the host's
+  // XOFF holds the queue for at most kStopHold, as it holds a write.
+  void sendQueued();
+  // What is queued goes out within the bounds a write has (the terminal
+  // session ends); what the line will not take then is dropped.
+  void finishQueued();
+  // Set while a terminal session runs: our stop and resume characters
+  // then never wait for the line either.
+  void setTerminalOutput(bool on) { output_.setFlowWithoutWaiting(on); }
+  std::size_t queuedCount() const { return outgoing_.size(); }
+  std::uint64_t queueDropCount() const { return outgoing_.droppedCount(); }
+  // What to wait on for the queue: the line's room while something is
+  // queued and not held by the host (fd -1 otherwise), and when the host's
+  // hold on it ends if it is held.
+  WaitSource queueSource() const;
+  std::optional<std::chrono::steady_clock::time_point> queueHoldEnds() const;
+
   // The oldest waiting byte, all 8 bits; nothing if none waits. Never waits.
   std::optional<std::uint8_t> receiveByte();
   // The same for a run: the oldest waiting bytes that lie together in the
@@ -193,6 +214,9 @@ class SerialPort {
   ReaderDelivery readerDelivery_{handoff_, handler_};
   ClaimedDelivery claimedDelivery_{handoff_, handler_};
   PortLines lines_;
+  OutgoingQueue outgoing_;
+  // Since when the host's XOFF has held the queue.
+  std::optional<std::chrono::steady_clock::time_point> queueHeldSince_;
 };
 
 }  // namespace varlin
