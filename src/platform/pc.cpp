@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/process/signals.h"
+#include "platform/screen/ascii.h"
 
 namespace varlin {
 
@@ -100,6 +102,24 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource sou
       if (keyboard.endOfInput()) return WaitResult::EndOfInput;
     }
     if (ready & (1 << kSource)) return WaitResult::Ready;
+  }
+}
+
+WaitResult Pc::waitInScript(Clock::time_point deadline, WaitSource source, Screen screen) {
+  const Keys keys = frontend.fullScreen() ? Keys::Heard : Keys::Left;
+  bool inputEnded = false;
+  for (;;) {
+    const WaitResult result = waitFor(deadline, source, keys, screen);
+    if (result == WaitResult::Key) {
+      bool ctrlC = false;
+      while (const std::optional<KeyEvent> key = keyboard.pop()) ctrlC = ctrlC || key->charCode == ascii::kCtrlC;
+      if (ctrlC) return WaitResult::Interrupt;
+      continue;
+    }
+    // The end of the keys is told once, and the deadline still ends the
+    // wait; told again, the wait itself has failed.
+    if (result == WaitResult::EndOfInput && !std::exchange(inputEnded, true)) continue;
+    return result;
   }
 }
 
