@@ -14,7 +14,7 @@ namespace varlin {
 namespace {
 
 constexpr std::string_view kInputSecondsHelp = " Number of seconds to wait for the text, fractions allowed ";
-constexpr std::string_view kInputTextHelp = " Text to wait for, or several in braces: {login:} {Password:} ";
+constexpr std::string_view kInputTextHelp = " Text to wait for, or several: {login:} {Password:} ";
 constexpr std::string_view kOutputHelp = " Text to send, \\15 or \\r for a carriage return ";
 constexpr std::string_view kWaitHelp = " Number of seconds to wait, fractions allowed ";
 
