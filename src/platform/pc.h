@@ -61,9 +61,9 @@ class Pc {
 
   // A wait that a script makes (WAIT, INPUT): until the deadline, or until
   // `source` (if its fd is not -1) is readable. Ctrl-C ends it: typed on
-  // the full screen, where other keys typed meanwhile are dropped, or
-  // SIGINT. In plain mode the keys are the script's next commands and are
-  // left unread. Returns Ready, Timeout or Interrupt; EndOfInput only when
+  // the full screen, where other keys typed meanwhile wait in the keyboard
+  // for the prompt, or SIGINT. In plain mode the keys are the script's next
+  // commands and are left unread. Returns Ready, Timeout or Interrupt; EndOfInput only when
   // the wait itself fails.
   WaitResult waitInScript(Clock::time_point deadline, WaitSource source = {}, Screen screen = Screen::Shown);
 

@@ -174,6 +174,15 @@ TEST(Dialogue, CtrlCEndsAWaitAndFailsIt) {
   EXPECT_EQ(s.console().find("?Not confirmed"), std::string::npos);
 }
 
+TEST(Dialogue, KeysTypedDuringAWaitAreKeptForThePrompt) {
+  Session s("take pause.cmd\routput typed\\r\r");
+  s.dir.write("pause.cmd", "wait 0.2\noutput first\\r\n");
+  ScriptedHost host(s.hostEnd[0].get(), {});
+  s.program.run();
+  host.finish();
+  EXPECT_EQ(host.heard(), "first\rtyped\r");
+}
+
 TEST(Dialogue, AWaitSleepsThroughItsTime) {
   Session s("wait 0.3\r");
   const int before = s.frontend.presents();
