@@ -45,7 +45,11 @@ std::size_t closingBrace(std::string_view operand, std::size_t from) {
 // braces do not pair up or a text is empty.
 bool readAwaitedTexts(Program& program, std::string_view operand, AwaitedTexts& texts) {
   const std::size_t first = operand.find_first_not_of(' ');
-  if (first == std::string_view::npos || operand[first] != '{') {
+  if (first == std::string_view::npos) {
+    program.print("\r\n?No text to wait for");
+    return false;
+  }
+  if (operand[first] != '{') {
     if (!texts.add(decodeBackslashes(operand, Escapes::ScriptText))) {
       program.print("\r\n?No text to wait for");
       return false;

@@ -276,6 +276,7 @@ TEST(Dialogue, BadOperandsAreRefusedWithAMessage) {
       {"wait\r", "?Seconds must be a number from 0 to 99999"},
       {"wait 1 more\r", "?Not confirmed"},
       {"input 5\r", "?No text to wait for"},
+      {"input 5    \r", "?No text to wait for"},
       {"input 5 {}\r", "?No text to wait for"},
       {"input 5 {login:\r", "?Texts to wait for go each in braces: {login:} {Password:}"},
       {"input 5 {login:} Password:\r", "?Texts to wait for go each in braces: {login:} {Password:}"},
