@@ -52,10 +52,13 @@ class Program {
   int commandLoop();
 
   // Text to the console, "$" and all. A "?" message refuses the command
-  // it comes from: that is a failure of the run.
+  // it comes from: that command failed.
   void print(std::string_view text);
-  // A command did not do what it was asked; for the exit status.
+  // The command being run did not do what it was asked.
   void noteFailure() { outcome.noteFailure(); }
+  // Whether this is a session at the terminal, not a script's run: the
+  // full screen is drawn.
+  bool interactive() const { return pc.frontend.fullScreen(); }
   // Ctrl-C from the system (SIGINT, or Ctrl-C typed with debug mode on).
   void onCtrlC();
   // The serial driver's messages: on the transfer screen, its Last error.
@@ -101,6 +104,7 @@ class Program {
   TermParams termParams;
   TerminalLoop terminal{{pc, port, printer, sessionLog, keyDefinitions, [this] { onCtrlC(); }}};
   std::uint8_t exitRequested = 0;
+  // Each command's outcome, and the run's for the exit status.
   ExitStatus outcome;
   // The program ends because of an EXIT (QUIT, BYE) typed on the full
   // screen.

@@ -13,6 +13,8 @@
 #include "commands/set_command.h"
 #include "commands/show_commands.h"
 #include "commands/connect_command.h"
+#include "commands/decision_commands.h"
+#include "commands/dialogue_commands.h"
 #include "commands/key_commands.h"
 #include "commands/log_commands.h"
 
@@ -47,6 +49,11 @@ CommandRoutine routineFor(CommandId id) {
     case CommandId::Take: return takeCommand;
     case CommandId::ShowKey: return showKeyCommand;
     case CommandId::ShowMacro: return showMacros;
+    case CommandId::If: return ifCommand;
+    case CommandId::Input: return inputCommand;
+    case CommandId::Leave: return leaveCommand;
+    case CommandId::Output: return outputCommand;
+    case CommandId::Wait: return waitCommand;
   }
   return nullptr;
 }

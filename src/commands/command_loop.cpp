@@ -9,7 +9,10 @@ namespace varlin {
 int Program::commandLoop() {
   try {
     for (;;) {
-      const bool ok = comnd.runFromPrompt(promptText, [this] {
+      unsigned unfinishedBefore = screen.unfinishedTransfers();
+      const bool ok = comnd.runFromPrompt(promptText, [this, &unfinishedBefore] {
+        outcome.beginLine(comnd.lineNumber());
+        unfinishedBefore = screen.unfinishedTransfers();
         screen.leave();
         packet.state = 0;
         transfer.interruptRequest = 0;
@@ -18,11 +21,15 @@ int Program::commandLoop() {
         const auto id = comnd.parseKeyword(mainCommandTable(), mainHelpText);
         comnd.emptyOk = false;
         if (!id) return true;  // Ctrl-C: nothing more to say
+        outcome.commandFound();
         return routineFor(static_cast<CommandId>(*id))(*this);
       });
+      // A transfer that did not complete fails its command (SEND, GET,
+      // SERVER ...), though the command itself was carried out.
+      if (screen.unfinishedTransfers() != unfinishedBefore) noteFailure();
       if (ok) {
         if (exitRequested) {
-          endedByTypedExit = comnd.lineFromKeyboard() && pc.frontend.fullScreen();
+          endedByTypedExit = comnd.lineFromKeyboard() && interactive();
           break;
         }
         continue;
@@ -37,7 +44,6 @@ int Program::commandLoop() {
     // End of input in plain mode ends the program as EXIT would.
   }
   exitSequence();
-  if (screen.unfinishedTransfers() > 0) noteFailure();
   return outcome.status(endedByTypedExit);
 }
 

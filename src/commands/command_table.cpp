@@ -14,14 +14,16 @@ const KeywordTable& mainCommandTable() {
       {"DIRECTORY", v(CommandId::Directory)}, {"DO", v(CommandId::Do)},
       {"EXIT", v(CommandId::Exit)},       {"FINISH", v(CommandId::Finish)},
       {"GET", v(CommandId::Get)},         {"HELP", v(CommandId::Help)},
-      {"LOCAL", v(CommandId::Local)},     {"LOG", v(CommandId::Log)},
-      {"LOGOUT", v(CommandId::Logout)},   {"PUSH", v(CommandId::Push)},
+      {"IF", v(CommandId::If)},           {"INPUT", v(CommandId::Input)},
+      {"LEAVE", v(CommandId::Leave)},     {"LOCAL", v(CommandId::Local)},
+      {"LOG", v(CommandId::Log)},         {"LOGOUT", v(CommandId::Logout)},
+      {"OUTPUT", v(CommandId::Output)},   {"PUSH", v(CommandId::Push)},
       {"QUIT", v(CommandId::Exit)},       {"RECEIVE", v(CommandId::Receive)},
       {"REMOTE", v(CommandId::Remote)},   {"RUN", v(CommandId::Run)},
       {"SEND", v(CommandId::Send)},       {"SERVER", v(CommandId::Server)},
       {"SET", v(CommandId::Set)},         {"SHOW", v(CommandId::Show)},
       {"SPACE", v(CommandId::Space)},     {"STATUS", v(CommandId::Status)},
-      {"TAKE", v(CommandId::Take)},
+      {"TAKE", v(CommandId::Take)},       {"WAIT", v(CommandId::Wait)},
   };
   return table;
 }

@@ -18,7 +18,7 @@ using CommandRoutine = bool (*)(Program&);
 enum class CommandId : std::uint16_t {
   Bye, Connect, Close, Define, Delete, Directory, Do, Exit, Finish, Get, Help, Local, Log,
   Logout, Push, Receive, Remote, Run, Send, Server, Set, Show, Space, Status, Take,
-  ShowKey, ShowMacro,
+  ShowKey, ShowMacro, If, Input, Leave, Output, Wait,
 };
 
 const KeywordTable& mainCommandTable();
@@ -27,9 +27,9 @@ const KeywordTable& showCommandTable();
 
 inline constexpr std::string_view mainHelpText =
     "\r\nBYE\t\tCLOSE\t\tCONNECT\t\tDEFINE\t\t\r\nDELETE\t\tDIRECTORY\tDO\t\tEXIT\t\t"
-    "\r\nFINISH\t\tGET\t\tHELP\t\tLOCAL\t\t\r\nLOG\t\tLOGOUT\t\tPUSH\t\tQUIT\t\t"
-    "\r\nRECEIVE\t\tREMOTE\t\tRUN\t\tSEND\t\t\r\nSERVER\t\tSET\t\tSHOW\t\tSPACE\t\t"
-    "\r\nSTATUS\t\tTAKE";
+    "\r\nFINISH\t\tGET\t\tHELP\t\tIF\t\t\r\nINPUT\t\tLEAVE\t\tLOCAL\t\tLOG\t\t"
+    "\r\nLOGOUT\t\tOUTPUT\t\tPUSH\t\tQUIT\t\t\r\nRECEIVE\t\tREMOTE\t\tRUN\t\tSEND\t\t"
+    "\r\nSERVER\t\tSET\t\tSHOW\t\tSPACE\t\t\r\nSTATUS\t\tTAKE\t\tWAIT";
 
 inline constexpr std::string_view localHelpText =
     "\r\nDELETE file\r\nDIRECTORY [filespec]\r\nSPACE remaining on current disk"

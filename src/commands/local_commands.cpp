@@ -212,6 +212,7 @@ bool runCommand(Program& program) {
   auto words = splitWords(*typed);
   if (words.empty()) {
     program.print("\r\nMust specify program name");
+    program.noteFailure();
     return true;
   }
   runProgram(program, std::move(words), 0, ChildView::TerminalHeld);

@@ -46,6 +46,8 @@ Comnd::Comnd(Pc& pc, TakeStack& takes, const GlobalFlags& flags, TransferFlags& 
 
 void Comnd::prompt(std::string_view promptText) {
   promptText_.assign(promptText);
+  ++lineNumber_;
+  lineOverflowed_ = false;
   writePos_ = readPos_ = 0;
   count_ = 0;
   lineReady_ = false;
@@ -81,7 +83,10 @@ std::uint8_t Comnd::readInputChar(bool roomForPlain) {
         while (c != kCr);
         return c;
       }
-      if (!roomForPlain && !isBreakChar(c) && !isEditChar(c)) continue;  // line full
+      if (!roomForPlain && !isBreakChar(c) && !isEditChar(c)) {
+        lineOverflowed_ = true;
+        continue;
+      }
       return c == kTab ? ' ' : c;
     }
     const std::uint8_t c = readKeyboardChar();
@@ -208,6 +213,7 @@ void Comnd::readLine() {
       case kCr:
       case kLf:
         if (count_ == 1) abandonCommand();
+        if (lineOverflowed_) invalid("?Line too long");
         lineReady_ = true;
         return;
       default:
@@ -281,6 +287,8 @@ void Comnd::reparse() {
 }
 
 void Comnd::abandonCommand() {
+  ++lineNumber_;
+  lineOverflowed_ = false;
   writePos_ = readPos_ = 0;
   count_ = 0;
   lineReady_ = false;

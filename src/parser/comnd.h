@@ -57,7 +57,8 @@ class Comnd {
   // What a Ctrl-C typed with debug mode on does (it ends the program).
   void setDebugCtrlC(std::function<void()> handler) { debugCtrlC_ = std::move(handler); }
   // Told each time a command is refused with one of the parser's own "?"
-  // messages (an unknown or ambiguous keyword, a bad file specification).
+  // messages (an unknown or ambiguous keyword, a bad file specification, a
+  // line too long).
   void setOnRefusal(std::function<void()> handler) { onRefusal_ = std::move(handler); }
 
   // Issues a prompt and runs `body` from it; an edit, help or error inside
@@ -102,6 +103,9 @@ class Comnd {
   bool wildcardForbidden = false;
 
   std::string_view promptText() const { return promptText_; }
+  // Counts the lines begun: a prompt or a dropped line starts a new one, a
+  // reparse goes over the same line again.
+  std::uint64_t lineNumber() const { return lineNumber_; }
   // The line being parsed came from the keyboard, not from a command file,
   // macro or the command line.
   bool lineFromKeyboard() const { return fromKeyboard_; }
@@ -133,6 +137,10 @@ class Comnd {
   std::function<void()> debugCtrlC_;
   std::function<void()> onRefusal_;
   bool fromKeyboard_ = false;
+  std::uint64_t lineNumber_ = 0;
+  // A command file's line held more than the buffer: it is refused whole
+  // when its end comes, rather than run cut short.
+  bool lineOverflowed_ = false;
 
   std::array<std::uint8_t, kLineSize> lineBuffer_{};
   std::size_t writePos_ = 0;

@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "platform/process/signals.h"
+#include "platform/screen/ascii.h"
 
 namespace varlin {
 
@@ -102,6 +105,44 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource sou
     }
     if (ready & (1 << kSource)) return WaitResult::Ready;
     if (ready & (1 << kRoom)) return WaitResult::Writable;
+  }
+}
+
+WaitResult Pc::waitInScript(Clock::time_point deadline, WaitSource source, Screen screen) {
+  const Keys keys = frontend.fullScreen() ? Keys::Heard : Keys::Left;
+  // Keys typed meanwhile are kept out of the keyboard, so that the wait
+  // does not end on them, and put back for the prompt when it ends.
+  std::vector<KeyEvent> typedAhead;
+  const auto putBack = [&] {
+    for (const KeyEvent& key : typedAhead) keyboard.push(key);
+  };
+  bool inputEnded = false;
+  for (;;) {
+    const WaitResult result = waitFor(deadline, source, keys, screen);
+    if (result == WaitResult::Key) {
+      bool ctrlC = false;
+      while (const std::optional<KeyEvent> key = keyboard.pop()) {
+        if (key->charCode == ascii::kCtrlC) {
+          // Ctrl-C drops what was typed before it.
+          ctrlC = true;
+          typedAhead.clear();
+        } else if (typedAhead.size() < Keyboard::kCapacity) {
+          typedAhead.push_back(*key);
+        } else {
+          bell();  // the keyboard's buffer is full
+        }
+      }
+      if (ctrlC) {
+        putBack();
+        return WaitResult::Interrupt;
+      }
+      continue;
+    }
+    // The end of the keys is told once, and the deadline still ends the
+    // wait; told again, the wait itself has failed.
+    if (result == WaitResult::EndOfInput && !std::exchange(inputEnded, true)) continue;
+    putBack();
+    return result;
   }
 }
 

@@ -62,6 +62,14 @@ class Pc {
                      Keys keys = Keys::Heard, Screen screen = Screen::Shown,
                      WaitSource room = {});
 
+  // A wait that a script makes (WAIT, INPUT): until the deadline, or until
+  // `source` (if its fd is not -1) is readable. Ctrl-C ends it: typed on
+  // the full screen, where other keys typed meanwhile wait in the keyboard
+  // for the prompt, or SIGINT. In plain mode the keys are the script's next
+  // commands and are left unread. Returns Ready, Timeout or Interrupt; EndOfInput only when
+  // the wait itself fails.
+  WaitResult waitInScript(Clock::time_point deadline, WaitSource source = {}, Screen screen = Screen::Shown);
+
   // The next key, waiting for it; nothing when input has ended or SIGINT came.
   std::optional<KeyEvent> readKey(WaitResult* why = nullptr);
 

@@ -3,32 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "terminal/backslash_escapes.h"
+
 namespace varlin {
 
-namespace {
-
-// A backslash and up to three octal digits are one byte (kept to 8 bits);
-// a backslash without a digit after it is a NUL.
-std::string decodeDefinition(std::string_view text) {
-  std::string bytes;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '\\') {
-      bytes.push_back(text[i]);
-      continue;
-    }
-    unsigned value = 0;
-    for (int digits = 0; digits < 3 && i + 1 < text.size() && text[i + 1] >= '0' && text[i + 1] <= '7';
-         ++digits)
-      value = (value * 8 + static_cast<unsigned>(text[++i] - '0')) & 0xFF;
-    bytes.push_back(static_cast<char>(value));
-  }
-  return bytes;
-}
-
-}  // namespace
-
 KeyDefinitions::Result KeyDefinitions::defineKey(std::uint16_t keyCode, std::string_view text) {
-  const std::string bytes = decodeDefinition(text);
+  const std::string bytes = decodeBackslashes(text, Escapes::KeyDefinition);
   const auto known = std::find(codes_.begin(), codes_.begin() + count_, keyCode);
   const bool isNew = known == codes_.begin() + count_;
   if (isNew && count_ == kMaxKeys) return Result::TooManyKeys;

@@ -1,5 +1,6 @@
 #include "terminal/terminal_loop.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -111,7 +112,100 @@ bool TerminalLoop::moreOutputBefore(Clock::time_point frameEnd) {
   return heard == WaitResult::Ready || heard == WaitResult::Writable;
 }
 
+TerminalLoop::HostAnswer TerminalLoop::awaitText(TermParams& params, AwaitedTexts& texts,
+                                                 Clock::time_point deadline) {
+  Pc& pc = services_.pc;
+  SerialPort& port = services_.port;
+  enterScript(params);
+  HostAnswer answer;
+  std::optional<Clock::time_point> frameEnd;
+  for (;;) {
+    bool drained = false;
+    while (answer.text == 0) {
+      const std::span<const std::uint8_t> waiting = port.receivable();
+      if (waiting.empty()) break;
+      drained = true;
+      std::size_t used = 0;
+      while (used < waiting.size() && answer.text == 0) {
+        const auto c = static_cast<std::uint8_t>(waiting[used++] & 0x7F);
+        emulator.processChar(c);
+        answer.text = texts.feed(c);
+      }
+      port.consume(used);
+    }
+    checkLogFailure();
+    if (answer.text != 0) {
+      answer.how = Awaited::Came;
+      break;
+    }
+    if (port.lineLost() && port.waiting() == 0) {
+      answer.how = Awaited::LineLost;
+      break;
+    }
+    // A host that never stops talking keeps the line readable: the time is
+    // looked at here, not left to the wait.
+    if (Clock::now() >= deadline) {
+      answer.how = Awaited::TimedOut;
+      break;
+    }
+    // A flood of output is drawn once a frame, as in a session.
+    if (fullScreen_ && drained && !frameEnd) frameEnd = std::min(Clock::now() + kFrame, deadline);
+    if (fullScreen_ && drained && moreOutputBefore(*frameEnd)) continue;
+    frameEnd.reset();
+    const WaitResult heard = pc.waitInScript(deadline, port.wakeSource());
+    if (heard == WaitResult::Interrupt) {
+      services_.onCtrlC();
+      answer.how = Awaited::Interrupted;
+      break;
+    }
+    // The wait itself failed: nothing more can come in time.
+    if (heard == WaitResult::EndOfInput) break;
+  }
+  leaveScript();
+  if (answer.how == Awaited::LineLost) port.receiveByte();  // tells of the loss, once
+  return answer;
+}
+
+bool TerminalLoop::typeText(TermParams& params, std::span<const std::uint8_t> bytes) {
+  if (params.has(TermParams::kLocalEcho)) {
+    enterScript(params);
+    for (const std::uint8_t c : bytes) emulator.processChar(c);
+    checkLogFailure();
+    leaveScript();
+  }
+  return services_.port.sendBytes(bytes);
+}
+
+void TerminalLoop::enterScript(TermParams& params) {
+  params_ = &params;
+  fullScreen_ = services_.pc.frontend.fullScreen();
+  Console& console = services_.pc.console;
+  const Video& video = services_.pc.video;
+  EmulatorState& state = emulator.state;
+  const std::pair<int, int> cursor{video.cursorRow(), video.cursorCol()};
+  const bool goesOn = scriptCursor_ == cursor && lastPort_ == params.port;
+  if (!goesOn) {
+    // Not over what the commands wrote: on a line of its own, and on the
+    // emulated screen, which has no line 25.
+    if (!video.rowText(cursor.first).empty()) console.print("\r\n");
+    if (fullScreen_ && video.cursorRow() >= state.screenRows) console.print("\n");
+    // Cursor, attribute and parse state start afresh from the console.
+    state.screenSaved = false;
+  }
+  lastPort_ = params.port;
+  emulator.beginSession(emulatedParams());
+  // What the dialogue leaves is the screen the next session puts back.
+  state.screenSaved = fullScreen_;
+}
+
+void TerminalLoop::leaveScript() {
+  leave();
+  const Video& video = services_.pc.video;
+  scriptCursor_ = {video.cursorRow(), video.cursorCol()};
+}
+
 void TerminalLoop::enter(TermParams& params) {
+  scriptCursor_.reset();
   params_ = &params;
   fullScreen_ = services_.pc.frontend.fullScreen();
   EmulatorState& state = emulator.state;

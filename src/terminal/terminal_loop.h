@@ -10,13 +10,16 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include "platform/files/printer.h"
 #include "platform/pc.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/video.h"
 #include "platform/serial/serial_port.h"
+#include "terminal/awaited_texts.h"
 #include "terminal/heath19.h"
 #include "terminal/key_definitions.h"
 #include "terminal/session_log.h"
@@ -48,6 +51,20 @@ class TerminalLoop : public EmulatorHost {
   // into `params` on the way out.
   Exit runTerminal(TermParams& params);
 
+  // A script's INPUT: the host's output shown as a session shows it
+  // (through the emulator, into the session log when it is active), no
+  // keys sent, until one of `texts` has come, the deadline passes, Ctrl-C,
+  // or the line goes. What came after the text stays in the ring.
+  enum class Awaited { Came, TimedOut, Interrupted, LineLost };
+  struct HostAnswer {
+    Awaited how = Awaited::TimedOut;
+    int text = 0;  // Came: which text, from 1
+  };
+  HostAnswer awaitText(TermParams& params, AwaitedTexts& texts, Clock::time_point deadline);
+  // A script's OUTPUT: the bytes to the host, shown first under local echo
+  // as typed keys are; false when the line did not take them.
+  bool typeText(TermParams& params, std::span<const std::uint8_t> bytes);
+
   // A character for the host, echoed first when local echo is on.
   void typeChar(std::uint8_t c) override;
 
@@ -61,6 +78,10 @@ class TerminalLoop : public EmulatorHost {
 
  private:
   void enter(TermParams& params);
+  // A script's dialogue shows the host's text where the console stands,
+  // going on from the last dialogue's text when nothing was written since.
+  void enterScript(TermParams& params);
+  void leaveScript();
   Exit loop();
   // Plain mode: host output until the host has been quiet a while.
   void showUntilQuiet();
@@ -105,6 +126,8 @@ class TerminalLoop : public EmulatorHost {
   // The emulated screen as it was when the terminal last returned.
   std::array<Video::Row, 24> screenSave_{};
   std::optional<std::uint8_t> lastPort_;
+  // Where the last dialogue left the cursor, while no session came since.
+  std::optional<std::pair<int, int>> scriptCursor_;
 };
 
 }  // namespace varlin

@@ -49,8 +49,8 @@ TEST(CommandLoop, HelpShowsTheCommandList) {
   Session s("help\r");
   s.program.run();
   EXPECT_EQ(s.row(4), "BYE             CLOSE           CONNECT         DEFINE");
-  EXPECT_EQ(s.row(10), "STATUS          TAKE");
-  EXPECT_EQ(s.row(11), "Varlin-MS>");
+  EXPECT_EQ(s.row(11), "STATUS          TAKE            WAIT");
+  EXPECT_EQ(s.row(12), "Varlin-MS>");
 }
 
 TEST(CommandLoop, ShowQuestionMarkListsItsSubcommands) {

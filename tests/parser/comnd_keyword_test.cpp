@@ -36,6 +36,11 @@ TEST(ComndKeyword, AbbreviationsAndExactMatches) {
       {"LOG\r", CommandId::Log},       {"logo\r", CommandId::Logout}, {"   stat\r", CommandId::Status},
       {"q\r", CommandId::Exit},        {"sen?", CommandId::Send},   {"SeT\r", CommandId::Set},
       {"exit\r", CommandId::Exit},     {"tak x\r", CommandId::Take},
+      // The script commands took no abbreviation that meant something before.
+      {"e\r", CommandId::Exit},        {"p\r", CommandId::Push},   {"g\r", CommandId::Get},
+      {"h\r", CommandId::Help},        {"f\r", CommandId::Finish}, {"st\r", CommandId::Status},
+      {"loc\r", CommandId::Local},      {"if\r", CommandId::If}, {"in\r", CommandId::Input},
+      {"le\r", CommandId::Leave},      {"o\r", CommandId::Output}, {"w\r", CommandId::Wait},
   };
   for (const Case& c : cases) {
     Session s(c.typed);
@@ -57,8 +62,11 @@ TEST(ComndKeyword, QuestionMarkAloneShowsTheHelpText) {
   EXPECT_EQ(s.row(1), "Varlin-MS>?");
   EXPECT_EQ(s.row(2), "BYE             CLOSE           CONNECT         DEFINE");
   EXPECT_EQ(s.row(3), "DELETE          DIRECTORY       DO              EXIT");
-  EXPECT_EQ(s.row(8), "STATUS          TAKE");
-  EXPECT_EQ(s.row(9), "Varlin-MS>");
+  EXPECT_EQ(s.row(4), "FINISH          GET             HELP            IF");
+  EXPECT_EQ(s.row(5), "INPUT           LEAVE           LOCAL           LOG");
+  EXPECT_EQ(s.row(6), "LOGOUT          OUTPUT          PUSH            QUIT");
+  EXPECT_EQ(s.row(9), "STATUS          TAKE            WAIT");
+  EXPECT_EQ(s.row(10), "Varlin-MS>");
 }
 
 TEST(ComndKeyword, EscCompletesAUniqueAbbreviation) {
@@ -96,6 +104,7 @@ TEST(ComndKeyword, ErrorsShowOneMessageAndAFreshPrompt) {
     const char* message;
   } cases[] = {
       {"se\r", "?Invalid command"}, {"xyz\r", "?Invalid command"}, {"a\r", "?Invalid command"},
+      {"i\r", "?Invalid command"},  {"l\r", "?Invalid command"},  {"lo\r", "?Invalid command"},
       {"sendx\r", "?Invalid command"}, {"logoutx\r", "?Invalid command"},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,11 @@
 namespace varlin {
 
 void ReceiveHandler::install(const PortConfig& config, LineKind kind) {
+  takeSettings(config, kind);
+  ring_.clear();
+}
+
+void ReceiveHandler::takeSettings(const PortConfig& config, LineKind kind) {
   flowOn_ = config.flowControl == 1;
   // A pseudo-terminal holds its command's output back by itself while we
   // do not read; a stop character would only reach the command as a key.
@@ -12,7 +17,6 @@ void ReceiveHandler::install(const PortConfig& config, LineKind kind) {
   xoffChar_ = config.xoffChar;
   xonChar_ = config.xonChar;
   parity_ = config.parity;
-  ring_.clear();
 }
 
 // The bytes that pass are packed in place and stored in one step, so the

@@ -34,6 +34,9 @@ class ReceiveHandler {
   // flow settings as they are now, and the ring starts empty. Under the
   // handoff's lock.
   void install(const PortConfig& config, LineKind kind);
+  // The flow settings of `config` for the rules, the ring left as it is
+  // (a port held open between commands). Under the handoff's lock.
+  void takeSettings(const PortConfig& config, LineKind kind);
   // A run of bytes read from `port`'s line, packed in place as the rules
   // keep them. Nothing is stored unless `port` is the delivering line.
   void deliver(PortLine& port, std::uint8_t* bytes, std::size_t size);

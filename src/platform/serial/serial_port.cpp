@@ -19,13 +19,17 @@ SerialPort::SerialPort(std::array<PortConfig, 2>& configs, std::array<std::strin
 SerialPort::~SerialPort() { release(); }
 
 void SerialPort::release() {
+  heldOpen_ = false;
   closePort();
   lines_.release();
 }
 
 void SerialPort::selectPort(bool com1) {
   const int index = com1 ? 0 : 1;
-  if (isOpen() && index != current_) closePort();
+  if (isOpen() && index != current_) {
+    heldOpen_ = false;
+    closePort();
+  }
   current_ = index;
 }
 
@@ -45,6 +49,9 @@ bool SerialPort::openPort() {
   if (isOpen()) {
     if (!currentLine().lost.load()) {
       endClaim();
+      // Settings may have changed while a dialogue held the port open.
+      std::lock_guard lock(handoff_.mutex);
+      handler_.takeSettings(current(), lineKindOf(currentLine().spec));
       return true;
     }
     lines_.reportLoss(currentLine());
@@ -81,6 +88,12 @@ bool SerialPort::openPort() {
 void SerialPort::closePort() {
   if (!isOpen()) return;
   PortLine& port = *handoff_.delivering;
+  if (heldOpen_ && !port.lost.load()) {
+    endClaim();
+    if (port.line) port.line->drain();
+    return;
+  }
+  heldOpen_ = false;
   if (handoff_.claimed) claimedDelivery_.wakeOnEveryCharacter();
   {
     std::lock_guard lock(handoff_.mutex);

@@ -9,9 +9,10 @@
 //
 // While the port is closed nothing is delivered: what the line brings then
 // is thrown away when the port next opens, as a UART with no handler
-// installed loses it. While the ring is full the line is not read, so the
-// bytes wait in the kernel instead of being lost. The handler works with the
-// flow settings the current PortConfig had when the port was opened.
+// installed loses it (unless a script's dialogue holds the port open, see
+// holdOpen). While the ring is full the line is not read, so the bytes wait
+// in the kernel instead of being lost. The handler works with the flow
+// settings the current PortConfig had when the port was last opened.
 //
 // Every public operation is for the main thread only, and messages go out
 // through `show` from the main thread only. The main thread waits for input
@@ -97,6 +98,14 @@ class SerialPort {
   // Stops delivery and waits until what was written has left.
   void closePort();
   bool isOpen() const { return handoff_.delivering != nullptr; }
+  // A script's dialogue keeps the open port open from its first INPUT or
+  // OUTPUT on: what the host says between commands waits in the ring (or in
+  // the kernel while the ring is full) for the next command that reads,
+  // instead of being thrown away when the port opens again. closePort then
+  // ends a claim and lets output drain, but delivery goes on; a lost line,
+  // selecting the other port or release() end the hold and close the port.
+  void holdOpen() { heldOpen_ = isOpen(); }
+  bool heldOpen() const { return heldOpen_; }
 
   // Sends one byte, or a run of bytes in as few writes as can be: parity
   // added, the host's XOFF honoured for at most kStopHold, failure if the
@@ -207,6 +216,7 @@ class SerialPort {
 
   std::array<PortConfig, 2>& configs_;
   int current_ = 0;
+  bool heldOpen_ = false;
   // The parts, each built on those before it.
   ReceiveHandoff handoff_;
   PacedOutput output_{handoff_};
