@@ -29,6 +29,14 @@ class Video {
   int cursorRow() const { return row_; }
   int cursorCol() const { return col_; }
   void setCursor(int row, int col);
+  // The BIOS cursor type's "no cursor": a host may hide the cursor while it
+  // draws. Shown unless hidden.
+  bool cursorVisible() const { return cursorVisible_; }
+  void setCursorVisible(bool visible) {
+    if (visible == cursorVisible_) return;
+    cursorVisible_ = visible;
+    touch();
+  }
 
   const Cell& cell(int row, int col) const { return cells_[row][col]; }
   const Row& row(int r) const { return cells_[r]; }
@@ -68,6 +76,7 @@ class Video {
   std::array<Row, kRows> cells_{};
   int row_ = 0;
   int col_ = 0;
+  bool cursorVisible_ = true;
   std::uint64_t generation_ = 0;
   std::uint64_t bells_ = 0;
 };
