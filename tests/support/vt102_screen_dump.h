@@ -6,7 +6,9 @@
 //   text
 //   24 lines: each row's glyphs in UTF-8, trailing blanks removed
 //   attributes
-//   24 lines: each row's attribute bytes, in hex, as runs "07*80"
+//   24 lines: each row's attribute bytes, in hex, as runs "07*80"; a blank
+//   cell's as its background alone (foreground 7, no blink), since nothing
+//   else of it shows
 
 #include <cstdio>
 #include <string>
@@ -45,13 +47,20 @@ inline std::string glyphRow(const Video::Row& row) {
   return out;
 }
 
+// The attribute as it shows: a cell with no glyph shows only its background.
+inline std::uint8_t shownAttribute(const Cell& cell) {
+  const bool blank = cell.ch == ' ' || cell.ch == 0x00 || cell.ch == 0xFF;
+  return blank ? static_cast<std::uint8_t>((cell.attr & 0x70) | 0x07) : cell.attr;
+}
+
 inline std::string attributeRuns(const Video::Row& row) {
   std::string out;
   for (int c = 0; c < Video::kCols;) {
+    const std::uint8_t attr = shownAttribute(row[c]);
     int end = c;
-    while (end < Video::kCols && row[end].attr == row[c].attr) ++end;
+    while (end < Video::kCols && shownAttribute(row[end]) == attr) ++end;
     char run[16];
-    std::snprintf(run, sizeof run, "%s%02X*%d", out.empty() ? "" : " ", row[c].attr, end - c);
+    std::snprintf(run, sizeof run, "%s%02X*%d", out.empty() ? "" : " ", attr, end - c);
     out += run;
     c = end;
   }
