@@ -65,6 +65,7 @@ void Ecma48Parser::beginSequence() {
   private_ = 0;
   intermediateCount_ = 0;
   paramCount_ = 0;
+  paramsFull_ = false;
   params_[0] = 0;
 }
 
@@ -103,7 +104,7 @@ Ecma48Parser::Action Ecma48Parser::escape(std::uint8_t c) {
 
 void Ecma48Parser::digit(std::uint8_t c) {
   if (paramCount_ == 0) paramCount_ = 1;
-  if (paramCount_ > kMaxParams) return;
+  if (paramsFull_) return;
   std::uint16_t& value = params_[paramCount_ - 1];
   const unsigned next = value * 10u + (c - '0');
   value = next > kMaxValue ? kMaxValue : static_cast<std::uint16_t>(next);
@@ -112,11 +113,10 @@ void Ecma48Parser::digit(std::uint8_t c) {
 void Ecma48Parser::nextParam() {
   // An empty first parameter still counts: ";5H" is row default, column 5.
   if (paramCount_ == 0) paramCount_ = 1;
-  if (paramCount_ < kMaxParams) {
+  if (paramCount_ < kMaxParams)
     params_[paramCount_++] = 0;
-  } else {
-    paramCount_ = kMaxParams + 1;  // what follows is dropped
-  }
+  else
+    paramsFull_ = true;  // what follows is dropped
 }
 
 Ecma48Parser::Action Ecma48Parser::csi(std::uint8_t c) {
@@ -125,7 +125,6 @@ Ecma48Parser::Action Ecma48Parser::csi(std::uint8_t c) {
     return Action::None;
   }
   if (isFinal(c)) {
-    if (paramCount_ > kMaxParams) paramCount_ = kMaxParams;
     final_ = c;
     state_ = State::Ground;
     return Action::CsiDispatch;

@@ -82,6 +82,7 @@ class Ecma48Parser {
   std::uint8_t intermediateCount_ = 0;
   std::array<std::uint8_t, kMaxIntermediates> intermediates_{};
   int paramCount_ = 0;
+  bool paramsFull_ = false;  // parameters past the last kept are dropped
   std::array<std::uint16_t, kMaxParams> params_{};
 };
 
