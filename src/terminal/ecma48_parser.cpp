@@ -14,7 +14,7 @@ bool isFinal(std::uint8_t c) { return c >= 0x40 && c <= 0x7E; }
 
 }  // namespace
 
-Ecma48Parser::Action Ecma48Parser::feed(std::uint8_t c) {
+Ecma48Parser::Action Ecma48Parser::feedOther(std::uint8_t c) {
   // Inside strings everything up to the terminator is swallowed, controls
   // included.
   switch (state_) {
@@ -34,7 +34,7 @@ Ecma48Parser::Action Ecma48Parser::feed(std::uint8_t c) {
       // Not ST: the string ended at the ESC, which begins a sequence.
       state_ = State::Escape;
       beginSequence();
-      return feed(c);
+      return feedOther(c);
     default:
       break;
   }

@@ -31,7 +31,16 @@ class Ecma48Parser {
   };
 
   // Takes a 7-bit byte (the caller decodes anything above).
-  Action feed(std::uint8_t c);
+  Action feed(std::uint8_t c) {
+    // A control sequence's digits come most often after text: taken here.
+    if (state_ == State::CsiParam && c >= '0' && c <= '9' && paramCount_ != 0 && !paramsFull_) {
+      std::uint16_t& value = params_[paramCount_ - 1];
+      const unsigned next = value * 10u + (c - '0');
+      value = next > kMaxValue ? kMaxValue : static_cast<std::uint16_t>(next);
+      return Action::None;
+    }
+    return feedOther(c);
+  }
   // Back to text, whatever had begun.
   void reset() { state_ = State::Ground; }
   // Text, not inside a sequence or string.
@@ -69,6 +78,7 @@ class Ecma48Parser {
     StringEscape,  // ESC inside a string: ST, or the start of a sequence
   };
 
+  Action feedOther(std::uint8_t c);
   Action escape(std::uint8_t c);
   Action csi(std::uint8_t c);
   void beginSequence();

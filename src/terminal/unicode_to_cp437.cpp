@@ -93,10 +93,7 @@ bool nearGlyph(char32_t c, std::uint8_t& byte) {
   return true;
 }
 
-}  // namespace
-
-ScreenGlyph screenGlyph(char32_t codePoint) {
-  if (codePoint >= 0x20 && codePoint < 0x7F) return {static_cast<std::uint8_t>(codePoint), 1};
+ScreenGlyph lookedUp(char32_t codePoint) {
   // Controls are not characters to show.
   if (codePoint < 0xA0) return {0, 0};
   if (const auto byte = cp437ByteForGlyph(codePoint)) return {*byte, 1};
@@ -104,6 +101,29 @@ ScreenGlyph screenGlyph(char32_t codePoint) {
   std::uint8_t byte = 0;
   if (nearGlyph(codePoint, byte)) return {byte, 1};
   return {kReplacementGlyph, static_cast<std::uint8_t>(inRanges(kWide, codePoint) ? 2 : 1)};
+}
+
+// Latin-1 and the box drawing, block and shape characters are most of what
+// hosts send above ASCII: worked out once.
+constexpr char32_t kLatinFirst = 0xA0;
+constexpr char32_t kBoxFirst = 0x2500;
+struct Common {
+  std::array<ScreenGlyph, 0x100 - kLatinFirst> latin;
+  std::array<ScreenGlyph, 0x100> box;
+  Common() {
+    for (char32_t c = 0; c < latin.size(); ++c) latin[c] = lookedUp(kLatinFirst + c);
+    for (char32_t c = 0; c < box.size(); ++c) box[c] = lookedUp(kBoxFirst + c);
+  }
+};
+
+}  // namespace
+
+ScreenGlyph screenGlyph(char32_t codePoint) {
+  if (codePoint >= 0x20 && codePoint < 0x7F) return {static_cast<std::uint8_t>(codePoint), 1};
+  static const Common common;
+  if (codePoint >= kLatinFirst && codePoint < 0x100) return common.latin[codePoint - kLatinFirst];
+  if (codePoint >= kBoxFirst && codePoint < kBoxFirst + 0x100) return common.box[codePoint - kBoxFirst];
+  return lookedUp(codePoint);
 }
 
 }  // namespace varlin

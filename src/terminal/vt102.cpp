@@ -100,7 +100,7 @@ void Vt102::reset() {
   moveTo(0, 0);
 }
 
-void Vt102::processChar(std::uint8_t c) {
+void Vt102::processOther(std::uint8_t c) {
   if (!eightBit_) c &= 0x7F;
   if (params_.has(TermParams::kLoggingActive)) host_.logChar(c);
   if (state.printerController) {
@@ -112,14 +112,13 @@ void Vt102::processChar(std::uint8_t c) {
     host_.consoleChar(c);
     return;
   }
-  hostByte(c);
+  if (c < 0x80 && !state.utf8.pending())
+    decodedByte(c);
+  else
+    hostByte(c);
 }
 
 void Vt102::hostByte(std::uint8_t c) {
-  if (c < 0x80 && !state.utf8.pending()) {
-    decodedByte(c);
-    return;
-  }
   // Bytes above 0x7F are only text; inside a sequence they are dropped.
   if (!state.parser.inGround()) return;
   for (int attempt = 0; attempt < 2; ++attempt) {
@@ -136,12 +135,6 @@ void Vt102::hostByte(std::uint8_t c) {
 }
 
 void Vt102::decodedByte(std::uint8_t c) {
-  // Plain text is by far the most of what comes: straight to the screen.
-  if (c >= 0x20 && c < 0x7F && state.parser.inGround() &&
-      state.charsets[state.shift] == Vt102Charset::Ascii) {
-    printGlyph(c, 1);
-    return;
-  }
   switch (state.parser.feed(c)) {
     case Ecma48Parser::Action::Print:
       switch (state.charsets[state.shift]) {

@@ -99,7 +99,18 @@ class Vt102 {
 
   // Displays one byte from the host as it came from the line, or an echoed
   // key.
-  void processChar(std::uint8_t c);
+  void processChar(std::uint8_t c) {
+    // Plain text is by far the most of what comes: a character written where
+    // the cursor is, the cursor one on, with nothing else to look at.
+    if (c >= 0x20 && c < 0x7F && state.cursorCol < state.lastColumn && !state.pendingWrap &&
+        !state.insertMode && !state.printerEcho && !state.printerController &&
+        (params_.flags & (TermParams::kHeathMode | TermParams::kLoggingActive)) == TermParams::kHeathMode &&
+        state.parser.inGround() && !state.utf8.pending() && state.charsets[state.shift] == Vt102Charset::Ascii) {
+      video_.putCellCursorAfter(state.cursorRow, state.cursorCol++, Cell{c, state.attribute});
+      return;
+    }
+    processOther(c);
+  }
 
   // Screen operations the terminal loop uses, as the Heath-19's: on the
   // whole emulated screen, whatever the scrolling region.
@@ -121,7 +132,11 @@ class Vt102 {
   LineRing linesBelow;
 
  private:
+  // A byte above 0x7F, or one while a UTF-8 sequence is open.
+  // All but the plain text processChar takes itself.
+  void processOther(std::uint8_t c);
   void hostByte(std::uint8_t c);
+  // A 7-bit byte with no UTF-8 sequence open.
   void decodedByte(std::uint8_t c);
   void printerControllerByte(std::uint8_t c);
   void printCodePoint(char32_t codePoint);
