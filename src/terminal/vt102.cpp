@@ -40,6 +40,7 @@ void Vt102::defaultTabStops() {
 
 void Vt102::freshHostState() {
   state.parser.reset();
+  state.lastGlyphWidth = 0;
   state.utf8.reset();
   state.rendition = Rendition{};
   renditionChanged();
@@ -155,13 +156,18 @@ void Vt102::decodedByte(std::uint8_t c) {
           return;
       }
       return;
+    // REP repeats the character just before it: anything else between
+    // leaves it nothing to repeat.
     case Ecma48Parser::Action::Execute:
+      state.lastGlyphWidth = 0;
       controlChar(c);
       return;
     case Ecma48Parser::Action::EscDispatch:
+      state.lastGlyphWidth = 0;
       escDispatch();
       return;
     case Ecma48Parser::Action::CsiDispatch:
+      if (state.parser.finalByte() != 'b') state.lastGlyphWidth = 0;
       csiDispatch();
       return;
     case Ecma48Parser::Action::None:
@@ -211,6 +217,8 @@ void Vt102::printGlyph(std::uint8_t glyph, int width) {
       width = 1;
     }
   }
+  state.lastGlyph = glyph;
+  state.lastGlyphWidth = static_cast<std::uint8_t>(width);
   writeCell(glyph);
   if (width == 2) {
     ++state.cursorCol;
@@ -377,6 +385,12 @@ void Vt102::csiDispatch() {
     case 'C':
     case 'a':
       moveTo(state.cursorRow, std::min(state.cursorCol + n, state.lastColumn));
+      return;
+    case 'b':
+      // REP: no more than a screenful, whatever the count.
+      if (state.lastGlyphWidth != 0)
+        for (int i = std::min(n, state.screenRows * state.screenColumns); i > 0; --i)
+          printGlyph(state.lastGlyph, state.lastGlyphWidth);
       return;
     case 'D':
       moveTo(state.cursorRow, std::max(state.cursorCol - n, 0));

@@ -10,7 +10,7 @@
 // Beyond the VT102 it takes what today's hosts send: the colours of SGR
 // held in the PC's attribute byte (see sgr_rendition.h), UTF-8 shown with
 // the code page 437 glyphs (unicode_to_cp437.h), and a few ECMA-48 editing
-// functions (CHA, HPA, VPA, CNL, CPL, ECH, SU, SD, CHT, CBT) and the ANSI.SYS
+// functions (CHA, HPA, VPA, CNL, CPL, ECH, SU, SD, CHT, CBT, REP) and the ANSI.SYS
 // cursor save and restore (CSI s, CSI u).
 
 #include <array>
@@ -49,6 +49,9 @@ struct Vt102State {
   // column meanwhile.
   bool pendingWrap = false;
   Rendition rendition;
+  // The last character written and its cells, for REP; width 0 for none.
+  std::uint8_t lastGlyph = 0;
+  std::uint8_t lastGlyphWidth = 0;
   std::uint8_t attribute = kAttrNormal;  // of characters written (from rendition)
   std::uint8_t blank = kAttrNormal;      // of cells blanked (from rendition)
   bool insertMode = false;               // IRM
@@ -107,6 +110,8 @@ class Vt102 {
         (params_.flags & (TermParams::kHeathMode | TermParams::kLoggingActive)) == TermParams::kHeathMode &&
         state.parser.inGround() && !state.utf8.pending() && state.charsets[state.shift] == Vt102Charset::Ascii) {
       video_.putCellCursorAfter(state.cursorRow, state.cursorCol++, Cell{c, state.attribute});
+      state.lastGlyph = c;
+      state.lastGlyphWidth = 1;
       return;
     }
     processOther(c);

@@ -53,6 +53,10 @@ namespace {
 // - libvterm keeps a pending wrap through a LF, VT, FF, IND or RI that
 //   scrolls; the model, as the VT102, ends it with any of them. These are sent only with auto-wrap off, when no wrap can be
 //   pending; with it on, lines end in CR LF or NEL.
+// - REP is not sent: libvterm's repeats what was written last even across
+//   other control functions, writes over what follows in insert mode and
+//   does not wrap from the last column; the model's is the character sent
+//   again that many times (ECMA-48), which the unit tests check.
 // - Only DECSTBMs with the top margin above the bottom one are sent:
 //   libvterm homes the cursor on any other; the VT102 (tmux too, and the
 //   model) ignores it.

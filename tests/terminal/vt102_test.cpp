@@ -230,6 +230,22 @@ TEST(Vt102, TabStops) {
   for (const ScreenCase& c : cases) expectScreen(c);
 }
 
+TEST(Vt102, RepeatingTheLastCharacter) {
+  const std::vector<ScreenCase> cases = {
+      {"REP", "ab" + csi("3b") + "c", {{0, "abbbbc"}}, 0, 6},
+      {"REP of 0 is one", "x" + csi("0b"), {{0, "xx"}}, 0, 2},
+      {"REP wraps", at(0, 77) + "-" + csi("4b"), {{0, spaces(77) + "---"}, {1, "--"}}, 1, 2},
+      {"REP of a line-drawing character", "\x1b(0q" + csi("2b") + "\x1b(B", {{0, "\xC4\xC4\xC4"}}, 0, 3},
+      {"REP of a wide character", "\xE4\xB8\xAD" + csi("b"), {{0, "\xFE \xFE"}}, 0, 4},
+      {"REP with nothing written before", csi("5b") + "a", {{0, "a"}}, 0, 1},
+      {"REP after a control function: nothing", "ab\b" + csi("3b") + "x" + csi("1m") + csi("2b"), {{0, "ax"}}, 0, 2},
+      {"REP after REP", "z" + csi("b") + csi("b"), {{0, "zzz"}}, 0, 3},
+      {"a huge REP writes a screenful and no more", "#" + csi("65535b"),
+       {{0, std::string(80, '#')}, {22, std::string(80, '#')}, {23, "#"}}, 23, 1, 1},
+  };
+  for (const ScreenCase& c : cases) expectScreen(c);
+}
+
 TEST(Vt102, SequencesItDoesNotKnowLeaveNothing) {
   const std::vector<ScreenCase> cases = {
       {"xterm's private modes", "a" + csi("?1049h") + csi("?2004h") + csi("?1000;1006h") + "b", {{0, "ab"}}, 0, 2},
