@@ -68,6 +68,8 @@ void applySgr(Rendition& r, const std::uint16_t* params, int count) {
       case 4: r.underline = true; break;
       case 5: r.blink = true; break;
       case 7: r.reverse = true; break;
+      case 10: r.pcCharacters = false; break;
+      case 11: r.pcCharacters = true; break;
       case 22: r.bold = false; break;
       case 24: r.underline = false; break;
       case 25: r.blink = false; break;

@@ -14,6 +14,9 @@
 //   blink       the blink bit.
 //
 // Colours past the first 16 (38;5;n, 38;2;r;g;b) become the nearest of them.
+// SGR 11 selects the PC's own character set (the first alternative font, as
+// the Linux console and the ansi terminal type have it) and SGR 10 the
+// primary one again: see Vt102.
 
 #include <cstdint>
 
@@ -27,6 +30,7 @@ struct Rendition {
   bool underline = false;
   bool blink = false;
   bool reverse = false;
+  bool pcCharacters = false;  // SGR 11: bytes shown as the PC's glyphs
   bool operator==(const Rendition&) const = default;
 };
 

@@ -122,6 +122,11 @@ void Vt102::processOther(std::uint8_t c) {
 void Vt102::hostByte(std::uint8_t c) {
   // Bytes above 0x7F are only text; inside a sequence they are dropped.
   if (!state.parser.inGround()) return;
+  // The PC's own characters: the byte is the glyph.
+  if (state.rendition.pcCharacters && !state.utf8.pending()) {
+    printGlyph(c, 1);
+    return;
+  }
   for (int attempt = 0; attempt < 2; ++attempt) {
     const Utf8Decoder::Step step = state.utf8.feed(c);
     if (step.kind == Utf8Decoder::Step::Malformed) printGlyph(kReplacementGlyph, 1);
@@ -272,17 +277,20 @@ void Vt102::controlChar(std::uint8_t c) {
     case 0x0F:
       state.shift = 0;
       return;
-    // NUL and DEL are fill; ENQ's answerback message is empty; XON and
-    // XOFF belong to the line; CAN and SUB have ended a sequence already.
+    // NUL is fill; CAN and SUB have ended a sequence already.
     case 0x00:
-    case 0x05:
-    case 0x11:
-    case 0x13:
     case 0x18:
     case 0x1A:
     case kEsc:
       return;
     default:
+      // With the PC's own characters the other controls are glyphs too.
+      if (state.rendition.pcCharacters) {
+        printGlyph(c, 1);
+        return;
+      }
+      // ENQ's answerback message is empty; XON and XOFF belong to the line.
+      if (c == 0x05 || c == 0x11 || c == 0x13) return;
       if (params_.has(TermParams::kShowControls)) {
         printGlyph('^', 1);
         printGlyph(static_cast<std::uint8_t>(c + 0x40), 1);

@@ -9,7 +9,9 @@
 //
 // Beyond the VT102 it takes what today's hosts send: the colours of SGR
 // held in the PC's attribute byte (see sgr_rendition.h), UTF-8 shown with
-// the code page 437 glyphs (unicode_to_cp437.h), and a few ECMA-48 editing
+// the code page 437 glyphs (unicode_to_cp437.h) or, after SGR 11, bytes
+// 0x80-0xFF and the controls the terminal does not act on shown as the PC's
+// glyphs themselves (the ansi type's line drawing), and a few ECMA-48 editing
 // functions (CHA, HPA, VPA, CNL, CPL, ECH, SU, SD, CHT, CBT, REP) and the ANSI.SYS
 // cursor save and restore (CSI s, CSI u).
 

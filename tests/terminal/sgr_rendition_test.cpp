@@ -93,6 +93,21 @@ TEST(SgrRendition, ParametersApplyInOrderOnTheRenditionInForce) {
   EXPECT_EQ(attributeAfter("", r), 0x07);
 }
 
+TEST(SgrRendition, ThePcsOwnCharacters) {
+  Rendition r;
+  const std::uint16_t on[] = {11}, off[] = {10}, colour[] = {38, 5, 11}, reset[] = {0};
+  applySgr(r, on, 1);
+  EXPECT_TRUE(r.pcCharacters);
+  EXPECT_EQ(pcAttribute(r), 0x07);  // not an attribute
+  applySgr(r, off, 1);
+  EXPECT_FALSE(r.pcCharacters);
+  applySgr(r, colour, 3);
+  EXPECT_FALSE(r.pcCharacters);
+  applySgr(r, on, 1);
+  applySgr(r, reset, 1);
+  EXPECT_FALSE(r.pcCharacters);
+}
+
 TEST(SgrRendition, BlanksTakeTheBackgroundAlone) {
   const struct {
     std::string sgr;

@@ -313,6 +313,23 @@ TEST(Vt102, Utf8FromAnEightBitLine) {
   for (const ScreenCase& c : cases) expectScreen(c);
 }
 
+TEST(Vt102, ThePcsOwnCharacters) {
+  // The ansi type's line drawing: SGR 11, then the PC's bytes, controls
+  // included, except those the terminal acts on.
+  const std::vector<ScreenCase> cases = {
+      {"bytes above 0x7F are glyphs", csi("11m") + "\xDA\xC4\xBF" + csi("10m") + "\xC3\xA9",
+       {{0, "\xDA\xC4\xBF\x82"}}, 0, 4},
+      {"the controls it does not act on are glyphs", csi("0;11m") + "\x10\x11\x04\x13\x19\x05" + csi("m") + "\x10x",
+       {{0, "\x10\x11\x04\x13\x19\x05x"}}, 0, 7},
+      {"those it acts on still act", csi("11m") + "ab\bc\r\td\x1b[1mE\x18" "F", {{0, "ac      dEF"}}, 0, 11},
+      {"SGR 0 ends it", csi("11m") + csi("0m") + "\xC3\xA9", {{0, "\x82"}}, 0, 1},
+  };
+  for (const ScreenCase& c : cases) expectScreen(c);
+  Terminal t;
+  t.feed(csi("38;5;11m") + "\xC3\xA9");  // 11 as a colour is not the font
+  EXPECT_EQ(t.row(0), "\x82");
+}
+
 TEST(Vt102, SevenBitLine) {
   Terminal t;
   t.emu.setEightBitData(false);
