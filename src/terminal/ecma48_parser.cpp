@@ -1,13 +1,15 @@
 #include "terminal/ecma48_parser.h"
 
+#include "platform/screen/ascii.h"
+
 namespace varlin {
 namespace {
 
-constexpr std::uint8_t kCan = 0x18;
-constexpr std::uint8_t kSub = 0x1A;
-constexpr std::uint8_t kEsc = 0x1B;
-constexpr std::uint8_t kBel = 0x07;
-constexpr std::uint8_t kDel = 0x7F;
+using ascii::kBel;
+using ascii::kCan;
+using ascii::kDel;
+using ascii::kEsc;
+using ascii::kSub;
 
 bool isIntermediate(std::uint8_t c) { return c >= 0x20 && c <= 0x2F; }
 bool isFinal(std::uint8_t c) { return c >= 0x40 && c <= 0x7E; }

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 
+#include "platform/screen/ascii.h"
 #include "terminal/unicode_to_cp437.h"
 
 namespace varlin {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
+using ascii::kEsc;
 constexpr int kTabWidth = 8;
 
 // DEC special graphics for 0x5F..0x7E, as the characters they look like.
@@ -251,37 +252,36 @@ void Vt102::writeCell(std::uint8_t glyph) {
 
 void Vt102::controlChar(std::uint8_t c) {
   switch (c) {
-    case 0x07:
+    case ascii::kBel:
       host_.bell();
       return;
-    case 0x08:
-      if (state.cursorCol > 0) moveTo(state.cursorRow, state.cursorCol - 1);
-      else moveTo(state.cursorRow, 0);
+    case ascii::kBs:
+      moveTo(state.cursorRow, std::max(state.cursorCol - 1, 0));
       return;
-    case 0x09:
+    case ascii::kTab:
       tabForward(1);
       return;
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
+    case ascii::kLf:
+    case ascii::kVt:
+    case ascii::kFf:
       if (state.autoPrint) printRow(state.cursorRow);
       lineFeed();
       if (state.newLineMode) carriageReturn();
       return;
-    case 0x0D:
+    case ascii::kCr:
       carriageReturn();
       return;
-    case 0x0E:
+    case ascii::kSo:
       state.shift = 1;
       return;
-    case 0x0F:
+    case ascii::kSi:
       state.shift = 0;
       return;
     // NUL is fill; CAN and SUB have ended a sequence already.
-    case 0x00:
-    case 0x18:
-    case 0x1A:
-    case kEsc:
+    case ascii::kNul:
+    case ascii::kCan:
+    case ascii::kSub:
+    case ascii::kEsc:
       return;
     default:
       // With the PC's own characters the other controls are glyphs too.
@@ -290,7 +290,7 @@ void Vt102::controlChar(std::uint8_t c) {
         return;
       }
       // ENQ's answerback message is empty; XON and XOFF belong to the line.
-      if (c == 0x05 || c == 0x11 || c == 0x13) return;
+      if (c == ascii::kEnq || c == ascii::kXon || c == ascii::kXoff) return;
       if (params_.has(TermParams::kShowControls)) {
         printGlyph('^', 1);
         printGlyph(static_cast<std::uint8_t>(c + 0x40), 1);
