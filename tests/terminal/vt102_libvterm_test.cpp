@@ -27,8 +27,10 @@ namespace {
 //   pen (bold, underline, blink and reverse too); the model with the
 //   background colour alone (a blank is in the erased state, as on the
 //   VT102, but in the colour the host chose). A blank cell may show either.
-// - Replies (DA, DSR) are not compared: libvterm's go to its output
-//   callback, the model's to the host; the unit tests check them.
+// - No requests are sent (DA, DSR, DECRQSS): libvterm answers into its
+//   output buffer (and 0.1.4's formatting of its DECRQSS answer crashes
+//   under AddressSanitizer), the model to the host; the unit tests check
+//   the model's answers.
 // - DECCOLM, DECSCNM and the other modes the model ignores are not sent:
 //   libvterm carries some of them out.
 // - SGR 38/48 with 256 or RGB colours are not sent: libvterm keeps the exact
@@ -200,7 +202,7 @@ class StreamMaker {
       case 30:
         out += std::string("\x1b]0;title ") + std::to_string(pick(0, 999)) + (chance(50) ? "\x07" : "\x1b\\");
         return;
-      case 31: out += "\x1bP1$q stuff\x1b\\"; return;
+      case 31: out += "\x1bPq#1;2;3~-~\x1b\\"; return;  // not a request libvterm answers
       case 32: out += csi + "?2004" + (chance(50) ? 'h' : 'l'); return;
       case 33: out += csi + param() + "GdSTZ`"[pick(0, 5)]; return;
       case 34:
