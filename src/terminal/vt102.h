@@ -8,12 +8,12 @@
 // the Heath-19's.
 //
 // Beyond the VT102 it takes what today's hosts send: the colours of SGR
-// held in the PC's attribute byte (see sgr_rendition.h), UTF-8 shown with
+// held in the PC's attribute byte (see sgr_rendition.h); UTF-8 shown with
 // the code page 437 glyphs (unicode_to_cp437.h) or, after SGR 11, bytes
-// 0x80-0xFF and the controls the terminal does not act on shown as the PC's
-// glyphs themselves (the ansi type's line drawing), and a few ECMA-48 editing
-// functions (CHA, HPA, VPA, CNL, CPL, ECH, SU, SD, CHT, CBT, REP) and the ANSI.SYS
-// cursor save and restore (CSI s, CSI u).
+// 0x80-0xFF and the controls the terminal does not act on shown as the
+// PC's glyphs themselves (the ansi type's line drawing); a few ECMA-48
+// editing functions (CHA, HPA, VPA, CNL, CPL, ECH, SU, SD, CHT, CBT, REP);
+// and the ANSI.SYS cursor save and restore (CSI s, CSI u).
 
 #include <array>
 #include <cstdint>
@@ -139,9 +139,9 @@ class Vt102 {
   LineRing linesBelow;
 
  private:
-  // A byte above 0x7F, or one while a UTF-8 sequence is open.
   // All but the plain text processChar takes itself.
   void processOther(std::uint8_t c);
+  // A byte above 0x7F, or one while a UTF-8 sequence is open.
   void hostByte(std::uint8_t c);
   // A 7-bit byte with no UTF-8 sequence open.
   void decodedByte(std::uint8_t c);
