@@ -10,6 +10,9 @@
 CELLS="$(dirname "$VARLIN")/colour_cells"
 [ -x "$CELLS" ] || { echo "FAIL: no colour_cells beside $VARLIN"; exit 1; }
 ESC=$'\e'
+# Keeps the tmux server up between the sessions below, each of which ends
+# when its program does.
+start_session keeper "sleep 600"
 
 # shown NAME TERM [ENV...] -- ATTR...: colour_cells in session NAME, row 0
 # as capture-pane -e gives it in $shown.
@@ -20,7 +23,7 @@ shown() {
   while [ "$1" != -- ]; do env+=("$1"); shift; done
   shift
   start_session "$name" "env TERM=$term ${env[*]} $CELLS $*"
-  wait_for "$name" ready 10 || return 1
+  wait_for "$name" ready 30 || return 1
   shown=$(tm capture-pane -t "$name" -p -e | head -1)
   cursor=$(tm display -p -t "$name" '#{cursor_flag}')
   tm send-keys -t "$name" q

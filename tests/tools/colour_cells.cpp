@@ -4,7 +4,8 @@
 //
 //   colour_cells [--hide-cursor] ATTR...    each ATTR in hex; the cells are
 //                                           'a', 'b', ... on row 0, columns
-//                                           0, 2, 4, ...; row 1 says "ready"
+//                                           0, 2, 4, ...; row 1 says "ready";
+//                                           q ends it (or a minute)
 
 #include <poll.h>
 
@@ -44,10 +45,12 @@ int main(int argc, char** argv) {
   }
   frontend->present(video);
   varlin::Keyboard keyboard;
-  for (int waited = 0; waited < 300 && keyboard.empty() && !keyboard.endOfInput(); ++waited) {
+  bool quit = false;
+  for (int waited = 0; waited < 600 && !quit && !keyboard.endOfInput(); ++waited) {
     pollfd in{frontend->inputFd(), POLLIN, 0};
     poll(&in, 1, 100);
     frontend->pumpInput(keyboard);
+    while (const auto key = keyboard.pop()) quit = quit || key->charCode == 'q';
   }
   frontend->restore();
   return 0;
