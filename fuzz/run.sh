@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-20}
 out=${FUZZ_BUILD_DIR:-build-fuzz}
 cxx=${FUZZ_CXX:-clang++-14}
-all_targets="packet_parser_fuzzer data_decoder_fuzzer incoming_name_fuzzer heath19_fuzzer"
+all_targets="packet_parser_fuzzer data_decoder_fuzzer incoming_name_fuzzer heath19_fuzzer vt102_fuzzer"
 all_targets+=" record_encoder_fuzzer send_init_fuzzer comnd_fuzzer"
 read -r -a targets <<<"${FUZZ_TARGETS:-$all_targets}"
 
@@ -36,6 +36,7 @@ declare -A sources=(
   [data_decoder_fuzzer]="src/protocol/codec.cpp src/protocol/packet_text.cpp"
   [incoming_name_fuzzer]="src/protocol/incoming_name.cpp"
   [heath19_fuzzer]="src/terminal/heath19.cpp src/terminal/line_ring.cpp src/platform/screen/video.cpp"
+  [vt102_fuzzer]="src/terminal/vt102.cpp src/terminal/ecma48_parser.cpp src/terminal/sgr_rendition.cpp src/terminal/utf8_decoder.cpp src/terminal/unicode_to_cp437.cpp src/terminal/line_ring.cpp src/platform/screen/video.cpp src/platform/screen/cp437.cpp"
   [record_encoder_fuzzer]="src/protocol/codec.cpp"
   [send_init_fuzzer]="src/protocol/send_init.cpp"
   [comnd_fuzzer]="parser"
@@ -79,10 +80,22 @@ for t in $all_targets; do mkdir -p "$out/seeds/$t"; done
 mkdir -p "$out/logs" "$out/artifacts"
 "$out/make_seeds" "$out/seeds/packet_parser_fuzzer" "$out/seeds/data_decoder_fuzzer" \
   "$out/seeds/incoming_name_fuzzer"
-# The emulator starts from what real programs write, behind a flags byte.
+# The emulators start from what real programs write, behind a flags byte.
 for stream in tests/terminal/fixtures/*.stream; do
   { printf '\0'; cat "$stream"; } >"$out/seeds/heath19_fuzzer/$(basename "$stream")"
 done
+for stream in tests/terminal/fixtures/vt102/*.stream; do
+  { printf '\0'; cat "$stream"; } >"$out/seeds/vt102_fuzzer/$(basename "$stream")"
+done
+# And from short runs of its sequences, on the smaller screen and a 7-bit line.
+printf '\x80\x1b[5;30H\x1b[60Gx\x1b[3;9r\x1b[?6h\x1b[99;99Hy\x1b[2@\x1b[3P\x1b[9X\x1b[4L\x1b[2M' \
+  >"$out/seeds/vt102_fuzzer/small-screen"
+printf '\x00\x1b[?7lab\x1b[?7h\x1b[80Gcd\x08\x1b7\x1b[10;20r\x1b8\x1b[S\x1b[T\x1bM\x1bD\x1bE\x1b[3g\x1bH\t\x1b[Z' \
+  >"$out/seeds/vt102_fuzzer/margins"
+printf '\x40\xc3\xa9\xe2\x94\x80\x1b(0lqk\x0e\x1b)0x\x0f\x1b]0;t\x07\x1bP1$q\x1b\\\x1b[38;5;196;48;2;1;2;3;1;4;5;7m' \
+  >"$out/seeds/vt102_fuzzer/sets-and-colours"
+printf '\x24\x1b[5iprinted\x1b[4i\x1b[?5iline\n\x1b[i\x1b[6n\x1b[c\x1bZ\x1b#8\x1bc\x00\x05\x09\x0a' \
+  >"$out/seeds/vt102_fuzzer/printer-and-reports"
 # Seeds of the others: a file of text and runs; a default Send-Init block
 # from default settings; a few command lines with help, completion and edits.
 printf '#&~\x5e\x00The quick brown fox\r\n\x00\x00\x00\x00\x00\xff\xfe~~~~~~~~~~~~~~~~~~~~end' \

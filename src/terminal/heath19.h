@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/screen/video.h"
+#include "terminal/emulator_host.h"
 #include "terminal/line_ring.h"
 #include "terminal/term_params.h"
 
@@ -34,21 +35,6 @@ struct EmulatorState {
   int screenRows = 24;
   int lastColumn = 79;
   int lastRow = 23;
-};
-
-// What the emulator hands to the terminal loop.
-class EmulatorHost {
- public:
-  virtual ~EmulatorHost() = default;
-  // The session log (only while loggingActive is set in TermParams).
-  virtual void logChar(std::uint8_t c) = 0;
-  // The printer echo (only while printerEcho is on).
-  virtual void printerChar(std::uint8_t c) = 0;
-  // A character for the host: the identify reply (through typeChar).
-  virtual void typeChar(std::uint8_t c) = 0;
-  virtual void bell() = 0;
-  // Heath-19 emulation off: the character goes through the DOS console.
-  virtual void consoleChar(std::uint8_t c) = 0;
 };
 
 class Heath19 {

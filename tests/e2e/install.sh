@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# cmake --install puts the program, its manual page and the terminal's
-# terminfo entry under the prefix, and the page renders without warnings.
+# cmake --install puts the program, its manual page and the terminals'
+# terminfo entries under the prefix, and the page renders without warnings.
 . "$(dirname "$0")/lib.sh"
 
 BUILD=$(dirname "$VARLIN")
@@ -19,8 +19,11 @@ expect_file() {
 }
 expect_file bin/varlin
 expect_file share/man/man1/varlin.1
-# The entry is compiled by the build where the build has one.
-[ -d "$BUILD/terminfo" ] && expect_file share/terminfo/v/varlin-h19
+# The entries are compiled by the build where the build has them.
+if [ -d "$BUILD/terminfo" ]; then
+  expect_file share/terminfo/v/varlin-h19
+  expect_file share/terminfo/v/varlin-vt102-color
+fi
 
 if ! "$PREFIX/bin/varlin" --version | grep -q '^varlin (Varlin-MS) '; then
   echo "FAIL: the installed program does not run"
@@ -33,7 +36,8 @@ if [ -s "$WORK/warnings.txt" ]; then
   sed 's/^/  | /' "$WORK/warnings.txt"
   failures=$((failures + 1))
 fi
-for heading in OPTIONS LINES DRIVES "INTERACTIVE AND PLAIN MODE" KEYS "LOCAL COMMANDS" "EXIT STATUS" FILES; do
+for heading in OPTIONS LINES DRIVES "INTERACTIVE AND PLAIN MODE" KEYS "VT102 EMULATION" "LOCAL COMMANDS" \
+               "EXIT STATUS" FILES; do
   if ! grep -qx "$heading" "$WORK/page.txt"; then
     echo "FAIL: the manual page has no $heading section"
     failures=$((failures + 1))

@@ -44,5 +44,19 @@ TEST(Cp437UpperByte, IsTheWayBackForTheUpperHalf) {
   EXPECT_EQ(cp437UpperByte(U'\U0001F600'), std::nullopt);
 }
 
+TEST(Cp437ByteForGlyph, IsTheWayBackForEveryByteButNul) {
+  for (int b = 0x01; b <= 0xFF; ++b) {
+    const auto byte = static_cast<std::uint8_t>(b);
+    EXPECT_EQ(cp437ByteForGlyph(cp437Glyph(byte)), byte) << b;
+  }
+  // U+0000 and the controls are not glyphs; the space is 0x20, not 0x00.
+  EXPECT_EQ(cp437ByteForGlyph(U' '), 0x20);
+  EXPECT_EQ(cp437ByteForGlyph(U'\0'), std::nullopt);
+  EXPECT_EQ(cp437ByteForGlyph(U'\x1B'), std::nullopt);
+  EXPECT_EQ(cp437ByteForGlyph(U'\x7F'), std::nullopt);
+  EXPECT_EQ(cp437ByteForGlyph(U'\u20AC'), std::nullopt);
+  EXPECT_EQ(cp437ByteForGlyph(U'\U0001263A'), std::nullopt);  // a low symbol's code + 0x10000
+}
+
 }  // namespace
 }  // namespace varlin

@@ -46,6 +46,26 @@ struct Reverse {
 };
 constexpr Reverse kReverse;
 
+// The symbols of 0x01-0x1F and the house, sorted by character.
+struct ReverseLow {
+  std::array<std::pair<char16_t, std::uint8_t>, 32> entries{};
+  constexpr ReverseLow() {
+    for (int i = 1; i < 32; ++i) entries[i - 1] = {kLow[i], static_cast<std::uint8_t>(i)};
+    entries[31] = {static_cast<char16_t>(kHouse), 0x7F};
+    std::sort(entries.begin(), entries.end());
+  }
+};
+constexpr ReverseLow kReverseLow;
+
+template <typename Entries>
+std::optional<std::uint8_t> lookUp(const Entries& entries, char32_t character) {
+  if (character > 0xFFFF) return std::nullopt;
+  const auto key = static_cast<char16_t>(character);
+  const auto it = std::lower_bound(entries.begin(), entries.end(), std::pair{key, std::uint8_t{0}});
+  if (it == entries.end() || it->first != key) return std::nullopt;
+  return it->second;
+}
+
 }  // namespace
 
 char32_t cp437Glyph(std::uint8_t byte) {
@@ -73,12 +93,13 @@ char cp437Ascii(std::uint8_t byte) {
 }
 
 std::optional<std::uint8_t> cp437UpperByte(char32_t character) {
-  if (character > 0xFFFF) return std::nullopt;
-  const auto key = static_cast<char16_t>(character);
-  const auto& entries = kReverse.entries;
-  const auto it = std::lower_bound(entries.begin(), entries.end(), std::pair{key, std::uint8_t{0}});
-  if (it == entries.end() || it->first != key) return std::nullopt;
-  return it->second;
+  return lookUp(kReverse.entries, character);
+}
+
+std::optional<std::uint8_t> cp437ByteForGlyph(char32_t character) {
+  if (character >= 0x20 && character < 0x7F) return static_cast<std::uint8_t>(character);
+  if (const auto upper = lookUp(kReverse.entries, character)) return upper;
+  return lookUp(kReverseLow.entries, character);
 }
 
 }  // namespace varlin

@@ -21,4 +21,9 @@ char cp437Ascii(std::uint8_t byte);
 // outside the upper half (typed text above ASCII arrives as Unicode).
 std::optional<std::uint8_t> cp437UpperByte(char32_t character);
 
+// The screen byte whose glyph is this character over the whole set: ASCII
+// 0x20-0x7E as themselves, the symbols of 0x01-0x1F, the house (0x7F) and
+// the upper half. Nothing for a character the PC cannot show.
+std::optional<std::uint8_t> cp437ByteForGlyph(char32_t character);
+
 }  // namespace varlin

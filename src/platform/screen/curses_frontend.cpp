@@ -93,6 +93,36 @@ CellStyle cellStyle(std::uint8_t attr) {
   return style;
 }
 
+CellColours cellColours(std::uint8_t attr, int terminalColours) {
+  CellColours shown;
+  if ((attr & 0x77) == 0x07 || (attr & 0x77) == 0x70) {
+    const CellStyle style = cellStyle(attr);
+    shown.reverse = style.reverse;
+    shown.bold = style.bold;
+    return shown;
+  }
+  // The PC orders its colours blue, green, cyan, red, magenta, brown/yellow;
+  // ECMA-48 red, green, yellow, blue, magenta, cyan.
+  static constexpr short kEcmaColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const int foreground = attr & 0x0F;
+  const int background = (attr >> 4) & 0x07;
+  if (foreground == background) {
+    shown.hidden = true;
+    shown.background = background == 0 ? -1 : kEcmaColour[background];
+    return shown;
+  }
+  const bool bright = (foreground & 0x08) != 0;
+  short colour = kEcmaColour[foreground & 0x07];
+  if (bright && terminalColours >= 16) {
+    colour = static_cast<short>(colour + 8);
+  } else if (bright) {
+    shown.bold = true;
+  }
+  shown.foreground = colour == 7 ? -1 : colour;
+  shown.background = background == 0 ? -1 : kEcmaColour[background];
+  return shown;
+}
+
 std::unique_ptr<CursesFrontend> CursesFrontend::open(std::string& error) {
   if (active) {
     error = "the terminal is already in use";
@@ -138,6 +168,7 @@ std::unique_ptr<CursesFrontend> CursesFrontend::open(std::string& error) {
 
 CursesFrontend::CursesFrontend(::screen* screen, bool utf8)
     : screen_(screen), reader_(STDIN_FILENO, utf8) {
+  startColours();
   for (int b = 0; b < 256; ++b) {
     const auto byte = static_cast<std::uint8_t>(b);
     wchar_t glyph = static_cast<wchar_t>(cp437Glyph(byte));
@@ -164,15 +195,47 @@ void CursesFrontend::ringBells(const Video& video) {
   bellsRung_ = rung;
 }
 
+void CursesFrontend::startColours() {
+  // NO_COLOR (set to anything but nothing) asks for no colours.
+  const char* noColour = std::getenv("NO_COLOR");
+  if ((noColour != nullptr && *noColour != '\0') || !has_colors() || start_color() != OK || COLORS < 8 ||
+      COLOR_PAIRS < 2)
+    return;
+  colours_ = COLORS;
+  defaultColours_ = use_default_colors() == OK;
+}
+
+short CursesFrontend::colourPair(short foreground, short background) {
+  if (foreground < 0 && background < 0) return 0;
+  short& pair = pairs_[foreground + 1][background + 1];
+  if (pair != 0 || nextPair_ >= COLOR_PAIRS) return pair;
+  // Without the terminal's own colours, they are light grey on black.
+  const short fg = foreground < 0 && !defaultColours_ ? COLOR_WHITE : foreground;
+  const short bg = background < 0 && !defaultColours_ ? COLOR_BLACK : background;
+  if (init_pair(nextPair_, fg, bg) == OK) pair = nextPair_++;
+  return pair;
+}
+
 void CursesFrontend::drawCell(int terminalRow, int col, const Cell& cell) {
-  const CellStyle style = cellStyle(cell.attr);
   attr_t attrs = A_NORMAL;
-  if (style.reverse) attrs |= A_REVERSE;
-  if (style.bold) attrs |= A_BOLD;
-  if (style.underline) attrs |= A_UNDERLINE;
-  const wchar_t text[2] = {style.hidden ? L' ' : glyphs_[cell.ch], L'\0'};
+  short pair = 0;
+  bool hidden = false;
+  if (colours_ > 0) {
+    const CellColours shown = cellColours(cell.attr, colours_);
+    if (shown.reverse) attrs |= A_REVERSE;
+    if (shown.bold) attrs |= A_BOLD;
+    hidden = shown.hidden;
+    pair = colourPair(shown.foreground, shown.background);
+  } else {
+    const CellStyle style = cellStyle(cell.attr);
+    if (style.reverse) attrs |= A_REVERSE;
+    if (style.bold) attrs |= A_BOLD;
+    if (style.underline) attrs |= A_UNDERLINE;
+    hidden = style.hidden;
+  }
+  const wchar_t text[2] = {hidden ? L' ' : glyphs_[cell.ch], L'\0'};
   cchar_t shown;
-  setcchar(&shown, text, attrs, 0, nullptr);
+  setcchar(&shown, text, attrs, pair, nullptr);
   // The bottom right cell reports an error (the cursor cannot move past it)
   // but is drawn all the same.
   mvadd_wch(terminalRow, col, &shown);
@@ -207,6 +270,10 @@ void CursesFrontend::present(const Video& video) {
   // Rows outside the window are not on the terminal; they are drawn when
   // the window moves, which redraws everything.
   move(video.cursorRow() - window.firstRow, video.cursorCol());
+  if (video.cursorVisible() != cursorShown_) {
+    cursorShown_ = video.cursorVisible();
+    curs_set(cursorShown_ ? 1 : 0);
+  }
   refresh();
   shadowValid_ = true;
   shownFirstRow_ = window.firstRow;
@@ -251,6 +318,7 @@ void CursesFrontend::resume() {
 void CursesFrontend::restore() {
   if (restored_) return;
   restored_ = true;
+  if (!cursorShown_ && !suspended_) curs_set(1);
   if (!suspended_) endwin();
   std::fflush(stdout);
 }

@@ -6,12 +6,6 @@ namespace varlin {
 
 Video::Video() = default;
 
-void Video::setCursor(int row, int col) {
-  row_ = std::clamp(row, 0, kRows - 1);
-  col_ = std::clamp(col, 0, kCols - 1);
-  touch();
-}
-
 void Video::writeRow(int r, const Row& cells) {
   if (r < 0 || r >= kRows) return;
   cells_[r] = cells;

@@ -28,7 +28,20 @@ class Video {
 
   int cursorRow() const { return row_; }
   int cursorCol() const { return col_; }
-  void setCursor(int row, int col);
+  // Held on the grid.
+  void setCursor(int row, int col) {
+    row_ = row < 0 ? 0 : row >= kRows ? kRows - 1 : row;
+    col_ = col < 0 ? 0 : col >= kCols ? kCols - 1 : col;
+    touch();
+  }
+  // The BIOS cursor type's "no cursor": a host may hide the cursor while it
+  // draws. Shown unless hidden.
+  bool cursorVisible() const { return cursorVisible_; }
+  void setCursorVisible(bool visible) {
+    if (visible == cursorVisible_) return;
+    cursorVisible_ = visible;
+    touch();
+  }
 
   const Cell& cell(int row, int col) const { return cells_[row][col]; }
   const Row& row(int r) const { return cells_[r]; }
@@ -41,6 +54,14 @@ class Video {
   // terminal emulator's path for each character it shows (on the grid).
   void putCell(int row, int col, Cell cell) {
     cells_[row][col] = cell;
+    touch();
+  }
+  // The same, with the cursor put on the next cell of the row (which the
+  // caller knows is on the grid): an emulator's text, counted as one change.
+  void putCellCursorAfter(int row, int col, Cell cell) {
+    cells_[row][col] = cell;
+    row_ = row;
+    col_ = col + 1;
     touch();
   }
   // BIOS "write character": keeps the attributes already in the cells.
@@ -68,6 +89,7 @@ class Video {
   std::array<Row, kRows> cells_{};
   int row_ = 0;
   int col_ = 0;
+  bool cursorVisible_ = true;
   std::uint64_t generation_ = 0;
   std::uint64_t bells_ = 0;
 };
