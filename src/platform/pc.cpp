@@ -103,6 +103,26 @@ WaitResult Pc::waitFor(std::optional<Clock::time_point> deadline, WaitSource sou
   }
 }
 
+bool Pc::interruptPending(Keys keys) {
+  if (watchSignals_) {
+    switch (signals::take()) {
+      case signals::Pending::Terminate:
+        shutdown(128 + signals::terminatingSignal());
+      case signals::Pending::Interrupt:
+        return true;
+      case signals::Pending::Resize:
+        frontend.resized();
+        break;
+      case signals::Pending::None:
+        break;
+    }
+  }
+  if (keys == Keys::Left) return false;
+  if (!keyboard.endOfInput()) frontend.pumpInput(keyboard);
+  constexpr std::uint8_t kCtrlC = 3;
+  return keyboard.dropThrough(kCtrlC);
+}
+
 std::optional<KeyEvent> Pc::readKey(WaitResult* why) {
   const WaitResult result = waitFor(std::nullopt);
   if (why) *why = result;
