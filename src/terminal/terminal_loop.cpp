@@ -32,6 +32,7 @@ TerminalLoop::Exit TerminalLoop::runTerminal(TermParams& params) {
   // A script types ahead: the host's answer to its last lines is shown
   // before the escape command acts or the session ends.
   if (!fullScreen_ && exit != Exit::LineLost) showUntilQuiet();
+  services_.sessionLog.writePartial();
   leave();
   if (exit == Exit::LineLost) services_.port.receiveByte();  // tells of the loss, once
   return exit;
@@ -53,6 +54,7 @@ TerminalLoop::Exit TerminalLoop::loop() {
       emulator.processChar(*byte & 0x7F);
       if (!pc.keyboard.empty() && handleKeys()) return Exit::EscapeChar;
     }
+    services_.sessionLog.writePartialIfDue();
     checkLogFailure();
     // While the host keeps talking, what comes within one frame is one
     // batch: the screen is shown once a frame, and at once when it stops.
@@ -63,7 +65,9 @@ TerminalLoop::Exit TerminalLoop::loop() {
     // once the terminal has cleared line 25.
     if (port.lineLost() && port.waiting() == 0) return Exit::LineLost;
     if (pc.keyboard.endOfInput()) return Exit::EndOfInput;
-    if (pc.waitFor(std::nullopt, port.wakeSource()) == WaitResult::Interrupt) services_.onCtrlC();
+    // The log's record not yet full wakes us when it is due in the file.
+    if (pc.waitFor(services_.sessionLog.partialDue(), port.wakeSource()) == WaitResult::Interrupt)
+      services_.onCtrlC();
   }
 }
 
