@@ -12,7 +12,9 @@
 # (default 90: a transfer still running then has hung). SOAK_MINUTES, when
 # set, stops starting transfers after that many minutes; the report says
 # how many ran. SOAK_ONLY=N runs just transfer N (with the COUNT and SEED it
-# ran with) and keeps its files and the trace of the line.
+# ran with) and keeps its files and the trace of the line. SOAK_RESULTS=FILE
+# keeps the line of every transfer (N VERDICT MODE RATE OLDER SENDER
+# RECEIVER SIZE SECONDS) for figures of one's own.
 #
 # Both sides run SET INCOMPLETE DISCARD and SET WARNING OFF, and every other
 # transfer finds an older DATA.BIN at the receiving end. A transfer must end
@@ -170,6 +172,7 @@ for ((n = 0; n < COUNT; n++)); do
 done
 wait
 elapsed=$((SECONDS - begun))
+[ -n "${SOAK_RESULTS:-}" ] && cat "$WORK"/result.* > "$SOAK_RESULTS" 2>/dev/null
 
 bad=0 shown=0
 for f in "$WORK"/result.*; do
