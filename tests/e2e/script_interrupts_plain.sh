@@ -1,9 +1,10 @@
 #!/bin/bash
 # Commands from macros and command files never wait for input, so signals
 # are looked at between them: a macro that runs itself for ever ends on
-# SIGINT (and the script goes on with its next line), and the program ends
-# on SIGTERM (143) and SIGHUP (129); a command file that TAKEs itself on its
-# last line, with no line end after it, meets the nesting limit.
+# SIGINT (and the script goes on with its next line; the script has not
+# run whole, so the status is 1), and the program ends on SIGTERM (143) and
+# SIGHUP (129); a command file that TAKEs itself on its last line, with no
+# line end after it, meets the nesting limit (a TAKE that failed: 1).
 
 set -u
 VARLIN=$(readlink -f "${1:?path to the varlin binary}")
@@ -56,7 +57,7 @@ for signal in INT TERM HUP; do
   fi
   case $signal in
     INT)
-      [ "$status" -eq 0 ] || fail "SIGINT: exit status $status"
+      [ "$status" -eq 1 ] || fail "SIGINT: exit status $status"
       tr -d '\r' < "$WORK/out" | grep -qx '?Interrupted: command files and macros abandoned' ||
         fail "SIGINT: no message"
       # The script's next lines run after the macro.
@@ -71,7 +72,7 @@ printf 'take self.cmd' > self.cmd
 printf 'take self.cmd\n' | "$VARLIN" --com1 tcp:127.0.0.1:9 > "$WORK/out" 2>&1 &
 pid=$!
 if ends_within 10; then
-  [ "$status" -eq 0 ] || fail "self-taking file: exit status $status"
+  [ "$status" -eq 1 ] || fail "self-taking file: exit status $status"
   tr -d '\r' < "$WORK/out" | grep -qx 'Passed maximum nesting level for TAKE command' ||
     fail "self-taking file: the nesting limit was not met"
 else

@@ -27,8 +27,10 @@
 #   hung        a side still running at the bound
 #   files left  Failed, with a file under its name where none was
 #   temp left   a hidden file being received left after the end
-#   other       a side crashed or gave no result, or the sender saw the
-#               batch end acknowledged while the receiver failed
+#   other       a side crashed or gave no result, its exit status says
+#               other than its result word (0 for Completed, else 1), or the
+#               sender saw the batch end acknowledged while the receiver
+#               failed
 set -u
 VARLIN=$(readlink -f "${1:?path to the varlin binary}")
 COUNT=${2:-10000}
@@ -56,6 +58,10 @@ MODE_SETUP=("" ", set transfer long-packets 9024" ", set transfer window 31"
 
 result_word() {  # OUTPUT-FILE: the last result word the program printed
   tr -d '\r' < "$1" | grep -xE 'Completed|Interrupted|Failed' | tail -1
+}
+
+status_of() {  # RESULT-WORD: the exit status a program with that one transfer gives
+  if [ "$1" = Completed ]; then echo 0; else echo 1; fi
 }
 
 # What the receiving end holds, hidden entries included, one name a line.
@@ -105,7 +111,9 @@ run_one() {
     kill -0 "$server" 2>/dev/null && kill -TERM "$server"
     wait "$server"
     send_status=$?
-    [ "$send_status" -eq 143 ] && send_status=0
+    # The server's own transfer may have failed (1), or it missed the
+    # FINISH and was ended (143).
+    { [ "$send_status" -eq 1 ] || [ "$send_status" -eq 143 ]; } && send_status=0
     sent=server
   else
     (cd "$dir/recv" && exec timeout -k 5 "$LIMIT" "$VARLIN" --com1 "$dir/b" "$setup, receive" \
@@ -129,8 +137,11 @@ run_one() {
   if [ "$send_status" -eq 124 ] || [ "$send_status" -eq 137 ] ||
      [ "$recv_status" -eq 124 ] || [ "$recv_status" -eq 137 ]; then
     verdict=hung
-  elif [ "$send_status" -ne 0 ] || [ "$recv_status" -ne 0 ]; then
-    verdict=other
+  elif [ "$send_status" -gt 1 ] || [ "$recv_status" -gt 1 ]; then
+    verdict=other  # a crash
+  elif { [ "$sent" != server ] && [ "$send_status" -ne "$(status_of "$sent")" ]; } ||
+       [ "$recv_status" -ne "$(status_of "$got")" ]; then
+    verdict=other  # a script would take the transfer for what it was not
   elif [ -n "$hidden" ]; then
     verdict=temp-left
   elif [ "$got" = Completed ]; then
