@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/process/signals.h"
+#include "platform/screen/ascii.h"
 
 namespace varlin {
 
@@ -117,10 +118,9 @@ bool Pc::interruptPending(Keys keys) {
         break;
     }
   }
-  if (keys == Keys::Left) return false;
+  if (keys != Keys::Heard) return false;
   if (!keyboard.endOfInput()) frontend.pumpInput(keyboard);
-  constexpr std::uint8_t kCtrlC = 3;
-  return keyboard.dropThrough(kCtrlC);
+  return keyboard.dropThrough(ascii::kCtrlC);
 }
 
 std::optional<KeyEvent> Pc::readKey(WaitResult* why) {

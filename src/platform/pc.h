@@ -65,7 +65,7 @@ class Pc {
   // A look that never waits, for work that never waits either (commands
   // from files and macros): SIGTERM or SIGHUP ends the program here; true
   // when SIGINT came or, with Keys::Heard, a Ctrl-C has been typed (it and
-  // the keys typed ahead of it are taken).
+  // the keys typed ahead of it are taken; other keys stay queued).
   bool interruptPending(Keys keys);
 
   // Called on SIGTERM or SIGHUP before the process ends, to close the log,

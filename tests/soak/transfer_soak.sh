@@ -28,7 +28,8 @@
 #   files left  Failed, with a file under its name where none was
 #   temp left   a hidden file being received left after the end
 #   other       a side crashed or gave no result, its exit status says
-#               other than its result word (0 for Completed, else 1), or the
+#               other than its result word (0 for Completed, else 1; a GET
+#               client's FINISH may fail after a completed GET), or the
 #               sender saw the batch end acknowledged while the receiver
 #               failed
 set -u
@@ -140,8 +141,12 @@ run_one() {
   elif [ "$send_status" -gt 1 ] || [ "$recv_status" -gt 1 ]; then
     verdict=other  # a crash
   elif { [ "$sent" != server ] && [ "$send_status" -ne "$(status_of "$sent")" ]; } ||
-       [ "$recv_status" -ne "$(status_of "$got")" ]; then
-    verdict=other  # a script would take the transfer for what it was not
+       { [ "$sent" != server ] && [ "$recv_status" -ne "$(status_of "$got")" ]; } ||
+       { [ "$got" != Completed ] && [ "$recv_status" -ne 1 ]; }; then
+    # A script would take the transfer for what it was not. (A client's
+    # FINISH after a GET may fail on its own, so its 1 may follow a
+    # Completed.)
+    verdict=other
   elif [ -n "$hidden" ]; then
     verdict=temp-left
   elif [ "$got" = Completed ]; then
