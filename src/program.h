@@ -65,6 +65,8 @@ class Program {
   void showPortMessage(std::string_view text);
   // The exit sequence: port released, log closed, start-up drive current.
   void exitSequence();
+  // Between commands: Ctrl-C or SIGINT abandons the files and macros running.
+  void abandonSourcesOnInterrupt();
 
   PortConfig& currentPort() { return ports[flags.portIsCom1 ? 0 : 1]; }
   const PortConfig& currentPort() const { return ports[flags.portIsCom1 ? 0 : 1]; }

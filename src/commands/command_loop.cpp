@@ -9,6 +9,7 @@ namespace varlin {
 int Program::commandLoop() {
   try {
     for (;;) {
+      abandonSourcesOnInterrupt();
       unsigned unfinishedBefore = screen.unfinishedTransfers();
       const bool ok = comnd.runFromPrompt(promptText, [this, &unfinishedBefore] {
         outcome.beginLine(comnd.lineNumber());
@@ -45,6 +46,17 @@ int Program::commandLoop() {
   }
   exitSequence();
   return outcome.status(endedByTypedExit);
+}
+
+// Commands from files and macros never wait for a key, so a Ctrl-C typed
+// or SIGINT sent while they run is looked at here, between them; so is a
+// Ctrl-C that ended the last of their commands. Either abandons every file
+// and macro running, so a macro that runs itself can be stopped.
+void Program::abandonSourcesOnInterrupt() {
+  if (takeStack.empty()) return;
+  if (pc.interruptPending(pc.frontend.fullScreen() ? Keys::Heard : Keys::Left)) onCtrlC();
+  if (transfer.interruptRequest != 'C') return;
+  if (takeStack.abandonAllButCommandLine()) print("\r\n?Interrupted: command files and macros abandoned");
 }
 
 void Program::exitSequence() {

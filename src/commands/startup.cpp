@@ -67,7 +67,7 @@ bool Program::startup() {
       for (char& c : tail)
         if (c == ',') c = '\r';
       tail += "\rexit\r";
-      takeStack.pushTextFrame(tail);
+      takeStack.pushCommandLine(tail);
     }
   }
 

@@ -45,6 +45,8 @@ Comnd::Comnd(Pc& pc, TakeStack& takes, const GlobalFlags& flags, TransferFlags& 
     : pc_(pc), takes_(takes), flags_(flags), transfer_(transfer) {}
 
 void Comnd::prompt(std::string_view promptText) {
+  // A new line: the command of an ended file's last line has run.
+  takes_.dropEnded();
   promptText_.assign(promptText);
   ++lineNumber_;
   lineOverflowed_ = false;

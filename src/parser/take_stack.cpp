@@ -15,6 +15,25 @@ void TakeStack::clear() {
   while (depth_ > 0) pop();
 }
 
+bool TakeStack::empty() const {
+  for (int i = 0; i < depth_; ++i)
+    if (!frames_[i].ended) return false;
+  return true;
+}
+
+void TakeStack::dropEnded() {
+  while (depth_ > 0 && frames_[depth_ - 1].ended) pop();
+}
+
+bool TakeStack::abandonAllButCommandLine() {
+  bool unread = false;
+  while (depth_ > 0 && !frames_[depth_ - 1].commandLine) {
+    unread = unread || !frames_[depth_ - 1].ended;
+    pop();
+  }
+  return unread;
+}
+
 bool TakeStack::pushFileFrame(int fd) {
   struct stat info {};
   if (depth_ == kMaxDepth || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
@@ -43,6 +62,12 @@ bool TakeStack::pushTextFrame(std::string_view text) {
   return true;
 }
 
+bool TakeStack::pushCommandLine(std::string_view text) {
+  if (!pushTextFrame(text)) return false;
+  frames_[depth_ - 1].commandLine = true;
+  return true;
+}
+
 void TakeStack::readBlock(TakeFrame& frame) {
   std::size_t got = 0;
   while (got < frame.buffer.size()) {
@@ -62,6 +87,19 @@ void TakeStack::readBlock(TakeFrame& frame) {
   frame.readPosition = 0;
 }
 
+std::uint8_t TakeStack::endFrame(TakeFrame& frame) {
+  // Popped now, a file's last command would run with the file already off
+  // the stack, and a file that TAKEs itself there would replace itself
+  // for ever instead of meeting the nesting limit.
+  if (frame.frameKind == TakeFrame::Kind::File && frame.lineOpen) {
+    frame.ended = true;
+    frame.lineOpen = false;
+  } else {
+    pop();
+  }
+  return '\r';
+}
+
 void TakeStack::pop() {
   TakeFrame& frame = frames_[depth_ - 1];
   if (frame.fd >= 0) close(frame.fd);
@@ -71,12 +109,10 @@ void TakeStack::pop() {
 
 std::uint8_t TakeStack::readFrameChar() {
   for (;;) {
+    dropEnded();
     if (depth_ == 0) return '\r';
     TakeFrame& frame = frames_[depth_ - 1];
-    if (frame.leftInSource == 0) {
-      pop();
-      return '\r';
-    }
+    if (frame.leftInSource == 0) return endFrame(frame);
     std::uint8_t ch;
     if (frame.frameKind == TakeFrame::Kind::File) {
       if (frame.leftInBuffer == 0) readBlock(frame);
@@ -87,12 +123,10 @@ std::uint8_t TakeStack::readFrameChar() {
     }
     --frame.leftInBuffer;
     --frame.leftInSource;
-    if (ch == ascii::kCtrlZ) {  // ends the source, whatever follows
-      pop();
-      return '\r';
-    }
+    if (ch == ascii::kCtrlZ) return endFrame(frame);  // ends the source, whatever follows
     const bool lineFeedAlone = ch == '\n' && frame.lastChar != '\r';
     frame.lastChar = ch;
+    frame.lineOpen = ch != '\r' && ch != '\n';
     // A file written on Linux ends its lines with LF alone: that LF is the
     // line's CR. The LF of a CR LF pair is dropped.
     if (lineFeedAlone) {

@@ -146,6 +146,25 @@ WaitResult Pc::waitInScript(Clock::time_point deadline, WaitSource source, Scree
   }
 }
 
+bool Pc::interruptPending(Keys keys) {
+  if (watchSignals_) {
+    switch (signals::take()) {
+      case signals::Pending::Terminate:
+        shutdown(128 + signals::terminatingSignal());
+      case signals::Pending::Interrupt:
+        return true;
+      case signals::Pending::Resize:
+        frontend.resized();
+        break;
+      case signals::Pending::None:
+        break;
+    }
+  }
+  if (keys != Keys::Heard) return false;
+  if (!keyboard.endOfInput()) frontend.pumpInput(keyboard);
+  return keyboard.dropThrough(ascii::kCtrlC);
+}
+
 std::optional<KeyEvent> Pc::readKey(WaitResult* why) {
   const WaitResult result = waitFor(std::nullopt);
   if (why) *why = result;

@@ -73,6 +73,12 @@ class Pc {
   // The next key, waiting for it; nothing when input has ended or SIGINT came.
   std::optional<KeyEvent> readKey(WaitResult* why = nullptr);
 
+  // A look that never waits, for work that never waits either (commands
+  // from files and macros): SIGTERM or SIGHUP ends the program here; true
+  // when SIGINT came or, with Keys::Heard, a Ctrl-C has been typed (it and
+  // the keys typed ahead of it are taken; other keys stay queued).
+  bool interruptPending(Keys keys);
+
   // Called on SIGTERM or SIGHUP before the process ends, to close the log,
   // release the port and restore the terminal.
   void setShutdownHook(std::function<void()> hook) { shutdownHook_ = std::move(hook); }

@@ -1,7 +1,7 @@
 #include "protocol/drive_files.h"
 
 #include <fcntl.h>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -70,6 +70,28 @@ CreatedFile createDriveFile(const Disk& disk, int drive, const FcbName& fcb) {
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
   if (!created.file) created.error = errno;
   return created;
+}
+
+StagedDriveFile stageDriveFile(const Disk& disk, int drive, const FcbName& fcb) {
+  StagedDriveFile staged;
+  staged.name = Disk::fromFcbName(fcb);
+  if (!isPlainEntryName(staged.name)) {
+    staged.error = EINVAL;
+    return staged;
+  }
+  errno = 0;
+  UniqueFd directory = openDriveDirectory(disk, drive);
+  if (!directory) {
+    staged.error = errno != 0 ? errno : ENOENT;
+    return staged;
+  }
+  struct stat there {};
+  if (fstatat(directory.get(), staged.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(there.st_mode)) {
+    staged.error = EISDIR;
+    return staged;
+  }
+  staged.error = staged.file.create(std::move(directory), staged.name);
+  return staged;
 }
 
 }  // namespace varlin

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/files/disk.h"
+#include "platform/files/staged_file.h"
 #include "platform/serial/serial_fd.h"
 #include "protocol/incoming_name.h"
 
@@ -33,5 +34,16 @@ struct CreatedFile {
 // itself and never what it points to; the create then refuses anything that
 // has appeared under the name meanwhile, so no data goes through a link.
 CreatedFile createDriveFile(const Disk& disk, int drive, const FcbName& name);
+
+// A file made under a hidden name in the drive's directory, to take its
+// upper-case 8.3 name once it is whole; nothing that stands under that
+// name is touched before then. A directory of that name would refuse the
+// file only at its end, so it refuses it now (EISDIR).
+struct StagedDriveFile {
+  StagedFile file;   // not open when the create failed
+  std::string name;  // the entry name it is to have
+  int error = 0;     // errno of a failed create
+};
+StagedDriveFile stageDriveFile(const Disk& disk, int drive, const FcbName& name);
 
 }  // namespace varlin

@@ -1,9 +1,5 @@
 #include "protocol/file_receiver.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -31,7 +27,7 @@ FileReceiver::FileReceiver(Disk& disk, const GlobalFlags& flags, TransferFlags& 
   record_.resetForReceiving();
 }
 
-FileReceiver::~FileReceiver() { closeTarget(false, false); }
+FileReceiver::~FileReceiver() { closeTarget(flags_.discardIncomplete != 0, false); }
 
 void FileReceiver::resetFileBuffer() {
   record_.resetForReceiving();
@@ -99,12 +95,11 @@ bool FileReceiver::warningRename() {
 }
 
 bool FileReceiver::createFile() {
-  CreatedFile created = createDriveFile(disk_, workingName.drive, fcbNameOf(workingName));
-  if (!created.file) return false;
-  directory_ = std::move(created.directory);
-  file_ = std::move(created.file);
-  fileWriter_.attach(file_.get());
-  createdName_ = std::move(created.name);
+  StagedDriveFile staged = stageDriveFile(disk_, workingName.drive, fcbNameOf(workingName));
+  if (!staged.file.isOpen()) return false;
+  file_ = std::move(staged.file);
+  fileWriter_.attach(file_.fd());
+  createdName_ = std::move(staged.name);
   return true;
 }
 
@@ -167,7 +162,12 @@ bool FileReceiver::finishIncomingFile(bool discard) {
   }
   if (!writeRecord()) return false;
   if (target_ == Target::File && !written(fileWriter_.flush())) return false;
-  closeTarget(false, true);
+  if (closeTarget(false, true) != 0) {
+    // The name was taken meanwhile (under SET WARNING ON), or became a
+    // directory: the file cannot have it.
+    failCreate(kUnableToCreateFile);
+    return false;
+  }
   return true;
 }
 
@@ -180,29 +180,35 @@ void FileReceiver::closeAfterFailure() {
   if (target_ != Target::None) closeTarget(flags_.discardIncomplete != 0, true);
 }
 
-void FileReceiver::closeTarget(bool remove, bool formFeed) {
+void FileReceiver::passOnRecord() {
+  const std::size_t filled = std::min<std::size_t>(record_.bufPos, kRecordSize);
+  const std::span<const std::uint8_t> bytes(record_.data.data(), filled);
+  if (!bytes.empty() && target_ == Target::File) fileWriter_.write(bytes);
+  if (!bytes.empty() && target_ == Target::Printer) printer_.write(bytes);
+  record_.resetForReceiving();
+}
+
+int FileReceiver::closeTarget(bool remove, bool formFeed) {
+  int error = 0;
+  // What is kept gets every byte that came, the part of a record too; a
+  // failure here has no one left to tell.
+  if (!remove) passOnRecord();
   if (target_ == Target::File) {
-    // A file kept as it stands gets what is buffered; a failure here has no
-    // one left to tell.
     if (!remove) fileWriter_.flush();
     fileWriter_.attach(-1);
     if (remove) {
-      // Delete only the file this transfer created, not whatever may have
-      // been put under its name since.
-      struct stat ours{};
-      struct stat there{};
-      if (fstat(file_.get(), &ours) == 0 &&
-          fstatat(directory_.get(), createdName_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-          ours.st_dev == there.st_dev && ours.st_ino == there.st_ino)
-        ::unlinkat(directory_.get(), createdName_.c_str(), 0);
+      file_.discard();
+    } else {
+      // Under SET WARNING ON the name was one nothing had, and nothing that
+      // has taken it since is replaced.
+      error = file_.settle(flags_.fileWarning == 0);
     }
-    file_.reset();
-    directory_.reset();
   } else if (target_ == Target::Printer) {
     if (formFeed) printer_.write("\f");
     printer_.endJob();
   }
   target_ = Target::None;
+  return error;
 }
 
 }  // namespace varlin

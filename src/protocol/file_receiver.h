@@ -5,10 +5,11 @@
 // SET DESTINATION say. Replies to REMOTE commands (toScreen) go to the
 // screen instead of a file.
 //
-// An incoming file is created afresh in the drive's own directory, by an
-// 8.3 name the name code has settled, never through a symlink: whatever
-// stood under that name is removed (SET WARNING OFF) or avoided by renaming
-// (SET WARNING ON), never written through.
+// An incoming file is written under a hidden name in the drive's own
+// directory, never through a symlink, and takes the 8.3 name the name code
+// has settled only when it is kept: whole, or what came of it under SET
+// INCOMPLETE KEEP. Only then is the one file of that name replaced (SET
+// WARNING OFF); under SET WARNING ON a name nothing has is settled first.
 
 #include <cstdint>
 #include <span>
@@ -18,7 +19,7 @@
 #include "platform/files/block_writer.h"
 #include "platform/files/disk.h"
 #include "platform/files/printer.h"
-#include "platform/serial/serial_fd.h"
+#include "platform/files/staged_file.h"
 #include "protocol/codec.h"
 #include "protocol/error_packet_sender.h"
 #include "protocol/incoming_name.h"
@@ -72,12 +73,13 @@ class FileReceiver {
   // DISCARD) and the other side told.
   void abandonIncomingFile();
 
-  // The transfer ended some other way with a file open: it is closed, and
-  // deleted under SET INCOMPLETE DISCARD. Nothing is sent.
+  // The transfer ended some other way with a file open: what came of it is
+  // kept, every byte, or under SET INCOMPLETE DISCARD it goes and a file
+  // it was to replace stays as it was. Nothing is sent.
   void closeAfterFailure();
 
   bool fileOpen() const { return target_ != Target::None; }
-  // The name the file was created under in its drive's directory.
+  // The name the file has, or is to have, in its drive's directory.
   const std::string& createdName() const { return createdName_; }
 
   // Set by the RECEIVE or GET parser when the user names the local file.
@@ -94,9 +96,12 @@ class FileReceiver {
   // A write of the file or the printer failed with `error` (an errno), or
   // did not (0): the file is abandoned and the failure shown.
   bool written(int error);
-  // Closes the target; the file is deleted when `remove`, the printer ends
-  // its page when `formFeed`.
-  void closeTarget(bool remove, bool formFeed);
+  // Closes the target; the file is deleted when `remove`, and otherwise
+  // gets what the record holds and its name (0, or the errno of a rename
+  // that failed); the printer ends its page when `formFeed`.
+  int closeTarget(bool remove, bool formFeed);
+  // The bytes of the record not yet passed on go to the target.
+  void passOnRecord();
 
   Disk& disk_;
   const GlobalFlags& flags_;
@@ -108,8 +113,7 @@ class FileReceiver {
   ErrorPacketSender sendErrorPacket_;
 
   Target target_ = Target::None;
-  UniqueFd directory_;
-  UniqueFd file_;
+  StagedFile file_;
   BlockWriter fileWriter_;
   std::string createdName_;
   RecordBuffer record_;

@@ -83,7 +83,7 @@ bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::s
   // The keyboard is looked at only while nothing waits on the line.
   if (takeWaitingKeys()) return false;
   if (!deadline && packetTimeoutInForce(flags_, link_))
-    deadline = Clock::now() + std::chrono::seconds(link_.sendTimeout);
+    deadline = Clock::now() + std::chrono::seconds(packetTimeoutSeconds(flags_, link_));
   if (maySleep && expected > 0) {
     if (const auto sleep = pacing_.sleepFor(expected)) return sleepThroughLine(deadline, *sleep);
   }

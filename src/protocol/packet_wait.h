@@ -47,10 +47,19 @@ constexpr WaitKeyEffect waitKeyEffect(std::uint8_t key) {
   }
 }
 
-// Without SET TIMER ON, or with a time-out of 0, a wait lasts until a
-// character, Return or Control-C.
+// The seconds a packet wait lasts; 0 without SET TIMER ON, when a wait
+// lasts until a character, Return or Control-C. With the timer on some
+// time-out always applies: a peer whose Send-Init asks for none (TIME 0)
+// gets this side's own wish for it (SET RECEIVE TIMEOUT), or the default
+// when that is 0 too, so a peer that falls silent cannot hold us for ever.
+constexpr std::uint8_t packetTimeoutSeconds(const GlobalFlags& flags, const LinkParams& link) {
+  constexpr std::uint8_t kDefault = LinkParams{}.sendTimeout;
+  if (flags.packetTimer == 0) return 0;
+  if (link.sendTimeout != 0) return link.sendTimeout;
+  return link.recvTimeout != 0 ? link.recvTimeout : kDefault;
+}
 constexpr bool packetTimeoutInForce(const GlobalFlags& flags, const LinkParams& link) {
-  return flags.packetTimer != 0 && link.sendTimeout != 0;
+  return packetTimeoutSeconds(flags, link) != 0;
 }
 
 // Parity is added in software, so with any parity but NONE bit 7 is noise.

@@ -399,8 +399,8 @@ bool SendMachine::oldestTimedOut() {
     oldestSeen_ = window_->oldest();
     oldestSince_ = now;
   }
-  return packetTimeoutInForce(context_.flags, context_.link) &&
-         now - oldestSince_ >= std::chrono::seconds(context_.link.sendTimeout);
+  const auto timeout = std::chrono::seconds(packetTimeoutSeconds(context_.flags, context_.link));
+  return packetTimeoutInForce(context_.flags, context_.link) && now - oldestSince_ >= timeout;
 }
 
 void SendMachine::resendOldest() { resend(window_->oldest()); }

@@ -22,6 +22,14 @@ constexpr std::chrono::seconds kPlainQuiet{1};
 // The longest a flood of output goes undrawn.
 constexpr std::chrono::milliseconds kFrame{20};
 
+// The nearer of two deadlines, either of which may be absent.
+std::optional<Clock::time_point> earliest(std::optional<Clock::time_point> a,
+                                          std::optional<Clock::time_point> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return std::min(*a, *b);
+}
+
 }  // namespace
 
 TerminalLoop::TerminalLoop(Services services)
@@ -38,6 +46,7 @@ TerminalLoop::Exit TerminalLoop::runTerminal(TermParams& params) {
   // before the escape command acts or the session ends.
   if (!fullScreen_ && exit != Exit::LineLost) showUntilQuiet();
   services_.port.setTerminalOutput(false);
+  services_.sessionLog.writePartial();
   leave();
   if (exit == Exit::LineLost) services_.port.receiveByte();  // tells of the loss, once
   return exit;
@@ -59,6 +68,7 @@ TerminalLoop::Exit TerminalLoop::loop() {
       emulator.processChar(*byte & 0x7F);
       if (!pc.keyboard.empty() && handleKeys()) return Exit::EscapeChar;
     }
+    services_.sessionLog.writePartialIfDue();
     checkLogFailure();
     port.sendQueued();
     // While the host keeps talking, what comes within one frame is one
@@ -70,10 +80,11 @@ TerminalLoop::Exit TerminalLoop::loop() {
     // once the terminal has cleared line 25.
     if (port.lineLost() && port.waiting() == 0) return Exit::LineLost;
     if (pc.keyboard.endOfInput()) return Exit::EndOfInput;
-    // The line's room is waited for with everything else, never alone.
+    // The line's room is waited for with everything else, never alone; the
+    // log's record not yet full wakes us when it is due in the file.
     port.sendQueued();
-    if (pc.waitFor(port.queueHoldEnds(), port.wakeSource(), Keys::Heard, Screen::Shown,
-                   port.queueSource()) == WaitResult::Interrupt)
+    if (pc.waitFor(earliest(port.queueHoldEnds(), services_.sessionLog.partialDue()), port.wakeSource(),
+                   Keys::Heard, Screen::Shown, port.queueSource()) == WaitResult::Interrupt)
       services_.onCtrlC();
   }
 }

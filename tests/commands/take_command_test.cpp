@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "support/console_reply.h"
 #include "support/session.h"
@@ -146,6 +149,45 @@ TEST(TakeCommand, MacrosAndFilesNestAndResume) {
   EXPECT_EQ(s.program.flags.debugMode, 1);
   EXPECT_EQ(s.program.flags.remoteMode, 1);
   EXPECT_EQ(s.program.flags.fileWarning, 0);
+}
+
+// Commands from files and macros never wait for a key, so Ctrl-C typed
+// while they run is looked at between their commands: it abandons every
+// file and macro then running. The commands given on the command line are
+// not one of them: they go on, and their EXIT ends the program.
+TEST(TakeCommand, CtrlCAbandonsEveryRunningCommandFileAndMacro) {
+  const struct {
+    const char* what;
+    std::vector<std::string> tail;
+    bool exits;
+  } cases[] = {
+      {"typed at the prompt", {}, false},
+      {"from the command line", {"take outer.cmd,", "set prompt Tail>"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProgramOptions options;
+    options.commandWords = c.tail;
+    Session s(c.tail.empty() ? "define m take inner.cmd\rtake outer.cmd\r" : "", options);
+    if (!c.tail.empty()) s.dir.write("MSVARLIN.INI", "define m take inner.cmd\r");
+    s.dir.write("outer.cmd", "do m\rset timer on\r");
+    s.dir.write("inner.cmd", "set bell off\rset warning off\rset remote on\r");
+    // Ctrl-C once the first command of the innermost file has run.
+    s.frontend.typeWhen([&s] { return s.program.flags.bellAfterTransfer == 0; }, "\x03");
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", "", 1);
+    s.program.run();
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(s.program.flags.bellAfterTransfer, 0);
+    EXPECT_EQ(s.program.flags.fileWarning, 1);
+    EXPECT_EQ(s.program.flags.remoteMode, 0);
+    EXPECT_EQ(s.program.flags.packetTimer, 0);
+    EXPECT_EQ(s.console().find("?Not confirmed"), std::string::npos);
+    const std::string abandoned = "\r\n?Interrupted: command files and macros abandoned";
+    EXPECT_NE(s.console().find(abandoned), std::string::npos) << s.console();
+    EXPECT_EQ(s.program.exitRequested, c.exits ? 1 : 0);
+    EXPECT_EQ(s.program.promptText, c.exits ? "Tail>" : "Varlin-MS>");
+  }
 }
 
 TEST(TakeCommand, BinaryFileRunsToItsEndAndTheKeyboardTakesOver) {

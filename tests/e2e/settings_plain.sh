@@ -30,4 +30,8 @@ expect_line ' X = set bell off\15set escape !'
 expect_line '?Not confirmed'
 expect_line 'Take file not found'
 
+# A last line without a line end runs, as it does in a command file.
+printf 'set bell off\nstatus' | timeout 20 "$VARLIN" | tr -d '\r' > "$WORK/out"
+expect_line ' Warning On                              No bell after transfer'
+
 exit $((failures > 0))

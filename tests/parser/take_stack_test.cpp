@@ -86,6 +86,24 @@ TEST(TakeStack, FileFramesReadBlockByBlock) {
   EXPECT_EQ(drain(stack), contents + "\r");
 }
 
+// The nesting limit counts a command file until the command on its last
+// line has run, however that line ends: a file whose last line TAKEs the
+// file again meets the limit instead of taking its own place for ever.
+TEST(TakeStack, AFileIsCountedWhileItsLastLineIsRead) {
+  for (const char* contents : {"take self.cmd", "take self.cmd\r", "take self.cmd\n",
+                               "take self.cmd\x1a" "more"}) {
+    SCOPED_TRACE(contents);
+    Session s;
+    GlobalFlags flags;
+    TakeStack stack(s.pc.console, flags);
+    ASSERT_TRUE(stack.pushFileFrame(openFile(s.dir.write("SELF.CMD", contents))));
+    std::string line;
+    for (std::uint8_t c; (c = stack.readFrameChar()) != '\r';) line.push_back(static_cast<char>(c));
+    EXPECT_EQ(line, "take self.cmd");
+    EXPECT_EQ(stack.takeDepth(), 1);
+  }
+}
+
 TEST(TakeStack, OnlyRegularFilesOfCommandFileSizeAreTaken) {
   Session s;
   GlobalFlags flags;

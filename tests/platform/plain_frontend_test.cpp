@@ -69,6 +69,9 @@ TEST_F(PlainFrontendTest, ConsoleTextBecomesLines) {
       {"LF keeps the column", {"ab\ncd\r\n|"}, "ab\n  cd\n"},
       {"bell and escape left out", {"a\x07\x1b[2Jb\r\n|"}, "a[2Jb\n"},
       {"bytes above 127 as they are", {"\xb3\xc4\r\n|"}, "\xb3\xc4\n"},
+      // A terminal may take C1 bytes as controls (0x9B is CSI), as it takes
+      // C0 ones.
+      {"C1 controls left out", {"a\x9b" "2Jb\x80\x9f\x85\xa0\x7f\r\n|"}, "a2Jb\xa0\n"},
   };
   for (const auto& c : cases) {
     PlainFrontend frontend(in_[0], out_[1]);
@@ -146,13 +149,47 @@ TEST_F(PlainFrontendTest, TakesNoMoreThanTheKeyboardHasRoomFor) {
 TEST_F(PlainFrontendTest, EndOfFileEndsInput) {
   PlainFrontend frontend(in_[0], out_[1]);
   Keyboard keyboard;
-  type("q");
+  type("q\n");
   endInput();
   frontend.pumpInput(keyboard);
   EXPECT_FALSE(keyboard.endOfInput());  // the q is still to be read
   frontend.pumpInput(keyboard);
   EXPECT_EQ(keyboard.pop(), keyForByte('q'));
+  EXPECT_EQ(keyboard.pop(), keyForByte('\r'));
   EXPECT_TRUE(keyboard.endOfInput());
+}
+
+// Input ends with a line end, as a command file does: a last line without
+// one is still a line.
+TEST_F(PlainFrontendTest, ALastLineWithoutALineEndIsEnded) {
+  const struct {
+    const char* input;
+    const char* keys;
+  } cases[] = {
+      {"status", "status\r"},
+      {"set bell off\nstatus", "set bell off\rstatus\r"},
+      {"status\n", "status\r"},
+      {"status\r", "status\r"},
+      {"status\r\n", "status\r"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    int in[2];
+    ASSERT_EQ(pipe2(in, O_CLOEXEC), 0);
+    const std::string_view input = c.input;
+    ASSERT_EQ(write(in[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(in[1]);
+    PlainFrontend frontend(in[0], out_[1]);
+    Keyboard keyboard;
+    // The input, then its end, and a look after the end.
+    for (int look = 0; look < 3; ++look) frontend.pumpInput(keyboard);
+    std::string typed;
+    while (auto key = keyboard.pop()) typed.push_back(static_cast<char>(key->charCode));
+    EXPECT_EQ(typed, c.keys);
+    EXPECT_TRUE(keyboard.endOfInput());
+    close(in[0]);
+  }
 }
 
 TEST_F(PlainFrontendTest, NoInputWaitingIsNotTheEnd) {

@@ -23,14 +23,29 @@ TEST(WaitKeys, EachKeyActsAsTheWaitRequires) {
   }
 }
 
-TEST(WaitTimeout, InForceOnlyWithTimerOnAndNonZeroTime) {
-  GlobalFlags flags;
-  LinkParams link;
-  EXPECT_FALSE(packetTimeoutInForce(flags, link));  // timer off at start
-  flags.packetTimer = 1;
-  EXPECT_TRUE(packetTimeoutInForce(flags, link));
-  link.sendTimeout = 0;
-  EXPECT_FALSE(packetTimeoutInForce(flags, link));
+// With the timer on a wait always has a time-out: the peer's TIME, or this
+// side's own wish when the peer asked for none, or the default.
+TEST(WaitTimeout, InForceWheneverTheTimerIsOn) {
+  const struct {
+    bool timer;
+    std::uint8_t sendTimeout;
+    std::uint8_t recvTimeout;
+    std::uint8_t seconds;
+  } cases[] = {
+      {false, 8, 13, 0}, {false, 0, 13, 0}, {true, 8, 13, 8}, {true, 94, 13, 94},
+      {true, 0, 13, 13}, {true, 0, 2, 2},   {true, 0, 0, 8},
+  };
+  for (const auto& c : cases) {
+    GlobalFlags flags;
+    LinkParams link;
+    flags.packetTimer = c.timer;
+    link.sendTimeout = c.sendTimeout;
+    link.recvTimeout = c.recvTimeout;
+    const auto what = ::testing::Message() << "timer " << c.timer << ", send " << int(c.sendTimeout)
+                                           << ", receive " << int(c.recvTimeout);
+    EXPECT_EQ(packetTimeoutSeconds(flags, link), c.seconds) << what;
+    EXPECT_EQ(packetTimeoutInForce(flags, link), c.seconds != 0) << what;
+  }
 }
 
 TEST(ReceivedChar, BitSevenClearedUnlessParityNone) {

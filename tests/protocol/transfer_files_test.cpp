@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -239,9 +240,10 @@ TEST(FileTransfer, IncompleteFilesDiscardedOrKept) {
     ASSERT_TRUE(f.receive("cut.dat", fieldsFor300));
     ASSERT_TRUE(f.receiver.finishIncomingFile(true));
     EXPECT_FALSE(fs::exists(f.driveB() / "CUT.DAT"));
+    EXPECT_TRUE(fs::is_empty(f.driveB()));
   }
   // A transfer that fails with the file open: DISCARD deletes it, KEEP keeps
-  // the whole records written so far.
+  // every byte that came, the last part of a record too.
   for (const bool discard : {true, false}) {
     Files f;
     f.flags.discardIncomplete = discard;
@@ -250,15 +252,90 @@ TEST(FileTransfer, IncompleteFilesDiscardedOrKept) {
     EXPECT_FALSE(f.receiver.fileOpen());
     EXPECT_EQ(fs::exists(f.driveB() / "CUT.DAT"), !discard);
     if (!discard) {
-      EXPECT_EQ(fs::file_size(f.driveB() / "CUT.DAT"), 256u);
+      EXPECT_EQ(readFile(f.driveB() / "CUT.DAT"), randomBytes(300));
     }
     EXPECT_TRUE(f.errorPackets.empty());
   }
 }
 
+// Under SET INCOMPLETE KEEP a failed transfer leaves exactly the bytes that
+// were stored, however they fall into records.
+TEST(FileTransfer, KeptIncompleteFilesHoldEveryByteThatCame) {
+  for (const std::size_t size : {11u, 127u, 128u, 129u, 3950u}) {
+    SCOPED_TRACE(size);
+    Files f;
+    f.flags.discardIncomplete = 0;
+    f.flags.eofCtrlZ = 1;  // an incomplete file gets no end mark
+    const Bytes contents = randomBytes(size);
+    ASSERT_TRUE(f.receive("cut.dat", f.fieldsOf(contents)));
+    f.receiver.closeAfterFailure();
+    EXPECT_EQ(readFile(f.driveB() / "CUT.DAT"), contents);
+  }
+}
+
+// A file being received stands under a name of its own beside its final
+// one, which no listing of the program shows; only a file that came whole
+// takes the final name, so a failed transfer leaves an existing file as it
+// was (under DISCARD) and a transfer cut off by SIGKILL leaves nothing that
+// looks like a whole file.
+TEST(FileTransfer, AnExistingFileIsReplacedOnlyWhenTheNewOneIsSettled) {
+  const Bytes old = bytes("the old contents");
+  const Bytes received = randomBytes(300);
+  const auto fields = [&] {
+    Files f;
+    return f.fieldsOf(received);
+  }();
+  const struct {
+    const char* what;
+    bool existing;
+    bool discard;
+    bool completes;
+    std::optional<Bytes> after;  // FOO.TXT at the end; nothing: no such file
+  } cases[] = {
+      {"failed, DISCARD", true, true, false, old},
+      {"failed, KEEP", true, false, false, received},
+      {"completed", true, true, true, received},
+      {"failed, DISCARD, no file before", false, true, false, std::nullopt},
+      {"failed, KEEP, no file before", false, false, false, received},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files f;
+    f.flags.fileWarning = 0;
+    f.flags.discardIncomplete = c.discard;
+    if (c.existing) writeFile(f.driveB() / "FOO.TXT", old);
+    ASSERT_TRUE(f.receive("foo.txt", fields));
+
+    // Halfway: the final name is as it was, and a listing shows only that.
+    if (c.existing) {
+      EXPECT_EQ(readFile(f.driveB() / "FOO.TXT"), old);
+    } else {
+      EXPECT_FALSE(fs::exists(f.driveB() / "FOO.TXT"));
+    }
+    FcbName everything;
+    everything.fill('?');
+    EXPECT_EQ(f.pc.disk.search(2, everything).size(), c.existing ? 1u : 0u);
+
+    if (c.completes) {
+      ASSERT_TRUE(f.receiver.finishIncomingFile(false));
+    } else {
+      f.receiver.closeAfterFailure();
+    }
+    if (c.after) {
+      EXPECT_EQ(readFile(f.driveB() / "FOO.TXT"), *c.after);
+    } else {
+      EXPECT_FALSE(fs::exists(f.driveB() / "FOO.TXT"));
+    }
+    // Nothing else is left in the directory, hidden or not.
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(f.driveB())) entries.push_back(entry.path().filename());
+    EXPECT_EQ(entries, c.after ? std::vector<std::string>{"FOO.TXT"} : std::vector<std::string>{});
+  }
+}
+
 // SIGTERM or SIGHUP during a transfer leaves through exitSequence: the
-// file being received keeps the records that came (they wait in a block
-// buffer), or goes under DISCARD.
+// file being received keeps every byte that came (they wait in a block
+// buffer and the record), or goes under DISCARD.
 TEST(FileTransfer, TheWayOutOnASignalEndsTheFileBeingReceived) {
   const std::string letters(300, 'q');
   for (const bool discard : {true, false}) {
@@ -272,7 +349,7 @@ TEST(FileTransfer, TheWayOutOnASignalEndsTheFileBeingReceived) {
     EXPECT_FALSE(s.program.receiver.fileOpen());
     EXPECT_EQ(fs::exists(s.dir.path() / "CUT.DAT"), !discard);
     if (!discard) {
-      EXPECT_EQ(fs::file_size(s.dir.path() / "CUT.DAT"), 256u);
+      EXPECT_EQ(readFile(s.dir.path() / "CUT.DAT"), bytes(letters));
     }
   }
 }
@@ -303,14 +380,35 @@ TEST(FileTransfer, WarningGivesUpWhenEveryNameIsTaken) {
   }
 }
 
-TEST(FileTransfer, WithoutWarningAnExistingFileIsReplaced) {
-  Files f;
-  f.flags.fileWarning = 0;
-  writeFile(f.driveB() / "foo.txt", bytes("old contents"));
-  ASSERT_TRUE(f.receive("FOO.TXT", f.fieldsOf(bytes("new"))));
-  ASSERT_TRUE(f.receiver.finishIncomingFile(false));
-  EXPECT_FALSE(fs::exists(f.driveB() / "foo.txt"));
-  EXPECT_EQ(readFile(f.driveB() / "FOO.TXT"), bytes("new"));
+// One 8.3 name stands for every case of it on the host; the file received
+// replaces only the entry whose name it is stored under.
+TEST(FileTransfer, WithoutWarningOnlyTheFileOfTheStoredNameIsReplaced) {
+  const struct {
+    const char* what;
+    std::vector<std::string> before;
+  } cases[] = {
+      {"none", {}},
+      {"the stored name", {"FOO.TXT"}},
+      {"another case only", {"foo.txt"}},
+      {"every case", {"foo.txt", "Foo.txt", "fOO.tXT", "FOO.TXT"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files f;
+    f.flags.fileWarning = 0;
+    for (const std::string& name : c.before) writeFile(f.driveB() / name, bytes("old " + name));
+    ASSERT_TRUE(f.receive("foo.txt", f.fieldsOf(bytes("new"))));
+    ASSERT_TRUE(f.receiver.finishIncomingFile(false));
+    EXPECT_EQ(readFile(f.driveB() / "FOO.TXT"), bytes("new"));
+    std::size_t others = 0;
+    for (const std::string& name : c.before) {
+      if (name == "FOO.TXT") continue;
+      EXPECT_EQ(readFile(f.driveB() / name), bytes("old " + name));
+      ++others;
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.driveB()), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(others + 1));
+  }
 }
 
 TEST(FileTransfer, SymlinkAtTheIncomingNameIsNotFollowed) {
@@ -467,6 +565,7 @@ TEST(FileTransfer, OtherWriteFailure) {
   EXPECT_EQ(f.errorPackets, std::vector<std::string>{"?Unable to receive data"});
   EXPECT_EQ(f.row(10), "          Last error: Record length exceeds size of buffer");
   EXPECT_FALSE(fs::exists(f.driveB() / "BIG.DAT")) << "SET INCOMPLETE DISCARD deletes it";
+  EXPECT_TRUE(fs::is_empty(f.driveB())) << "nothing is left under another name";
 }
 
 TEST(FileTransfer, PrinterGetsTheDataThenAFormFeed) {

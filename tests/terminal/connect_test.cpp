@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/screen/key_table.h"
 #include "support/file_contents.h"
 #include "support/file_size_limit.h"
+#include "support/program_with_peer.h"
 #include "support/session.h"
 #include "terminal/mode_line.h"
 
@@ -356,6 +360,33 @@ TEST(Connect, QuitAndResumeLogging) {
   t.run();
   EXPECT_EQ(t.s.pc.video.bells(), 2u);
   EXPECT_EQ(testing::readFile(t.s.dir.path() / "SESSION.LOG"), "one three\x1a");
+}
+
+// What the log's record buffer holds reaches the file within about a
+// second, while the session goes on; the end still leaves the exact size
+// and one Ctrl-Z.
+TEST(Connect, ShortLinesReachTheLogFileWhileTheSessionGoesOn) {
+  const std::string lines = "one\r\ntwo\r\n";
+  testing::ProgramWithPeer program("log session.log\rconnect\r", [&](Session& s) {
+    // The host talks once the terminal first looks at the keyboard (the
+    // port is open then), and no key is ever typed.
+    s.frontend.setEndsInput(false);
+    auto sent = std::make_shared<bool>(false);
+    const int host = s.hostEnd[0].get();
+    s.frontend.typeKeysWhen([sent, host, lines] {
+      if (!*sent) *sent = send(host, lines.data(), lines.size(), 0) == static_cast<ssize_t>(lines.size());
+      return false;
+    }, {});
+  });
+  const auto log = program.session.dir.path() / "SESSION.LOG";
+  std::string seen;
+  for (int i = 0; i < 100 && seen != lines; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    seen = testing::readFile(log);
+  }
+  EXPECT_EQ(seen, lines) << "within 5 s";
+  program.end();
+  EXPECT_EQ(testing::readFile(log), lines + "\x1a");
 }
 
 TEST(Connect, ALogThatFailsIsToldOnLine25AndStops) {

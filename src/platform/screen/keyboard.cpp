@@ -20,4 +20,13 @@ std::optional<KeyEvent> Keyboard::peek() const {
   return queue_.front();
 }
 
+bool Keyboard::dropThrough(std::uint8_t charCode) {
+  for (auto key = queue_.begin(); key != queue_.end(); ++key) {
+    if (key->charCode != charCode) continue;
+    queue_.erase(queue_.begin(), key + 1);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace varlin

@@ -35,6 +35,10 @@ class Keyboard {
   std::optional<KeyEvent> pop();
   std::optional<KeyEvent> peek() const;
   void clear() { queue_.clear(); }
+  // Takes out the keys up to and including the first whose character code
+  // is `charCode` (the keys typed ahead of a Ctrl-C go with it); false, and
+  // nothing taken, when none is queued.
+  bool dropThrough(std::uint8_t charCode);
 
   // No more keys will come (end of standard input in plain mode).
   bool endOfInput() const { return endOfInput_ && queue_.empty(); }

@@ -29,6 +29,10 @@ void PlainFrontend::pumpInput(Keyboard& keyboard) {
   while (n < 0 && errno == EINTR);
   if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
   if (n <= 0) {
+    // The input ends with a line end, as a command file does: a last line
+    // without one is still run.
+    if (lineOpen_) keyboard.push(keyForByte('\r'));
+    lineOpen_ = false;
     keyboard.setEndOfInput();
     return;
   }
@@ -38,6 +42,7 @@ void PlainFrontend::pumpInput(Keyboard& keyboard) {
     const bool lfAfterCr = byte == '\n' && afterCr_;
     afterCr_ = byte == '\r';
     if (lfAfterCr) continue;
+    lineOpen_ = byte != '\r' && byte != '\n';
     keyboard.push(keyForByte(byte == '\n' ? '\r' : byte));
   }
 }
@@ -66,8 +71,9 @@ void PlainFrontend::put(unsigned char ch) {
       break;
   }
   // Other control characters (BEL, ESC, ...) would be terminal controls in
-  // the output, not text: they are left out.
-  if (ch < 0x20 || ch == 0x7F) return;
+  // the output, not text: they are left out, and so are the C1 controls,
+  // which a terminal may take as ESC and a letter (0x9B as CSI).
+  if (ch < 0x20 || (ch >= 0x7F && ch <= 0x9F)) return;
   if (column_ >= kMaxLine) endLine();
   if (column_ < line_.size()) {
     if (column_ < written_ && static_cast<unsigned char>(line_[column_]) != ch) rewrite_ = true;

@@ -53,6 +53,8 @@ class PlainFrontend : public Frontend {
   std::string out_;
   // The input's last byte was CR, so an LF right after it is the same line end.
   bool afterCr_ = false;
+  // The input's last line has begun and not ended yet.
+  bool lineOpen_ = false;
 };
 
 }  // namespace varlin
