@@ -161,7 +161,9 @@ TEST(Dialogue, LeaveEndsEveryCommandFileAndAScriptsRunWithItsStatus) {
   }
 }
 
-TEST(Dialogue, CtrlCEndsAWaitAndFailsIt) {
+// Ctrl-C is the user's stop for the whole script: it ends the wait and
+// abandons every command file, so nothing after the WAIT runs.
+TEST(Dialogue, CtrlCEndsAWaitAndTheCommandFiles) {
   Session s("take pause.cmd\r\x03");
   s.dir.write("pause.cmd", "wait 30\nif failure output stopped\\r\n");
   ScriptedHost host(s.hostEnd[0].get(), {});
@@ -169,8 +171,8 @@ TEST(Dialogue, CtrlCEndsAWaitAndFailsIt) {
   s.program.run();
   EXPECT_LT(Clock::now() - start, 20s);
   host.finish();
-  EXPECT_EQ(host.heard(), "stopped\r");
-  EXPECT_NE(s.console().find("^C"), std::string::npos);
+  EXPECT_EQ(host.heard(), "");
+  EXPECT_NE(s.console().find("?Interrupted: command files and macros abandoned"), std::string::npos);
   EXPECT_EQ(s.console().find("?Not confirmed"), std::string::npos);
 }
 
