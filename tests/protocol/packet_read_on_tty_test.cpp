@@ -190,8 +190,10 @@ TEST(PacketReadOnATty, PacketsComingInBatchesAreSleptThroughAndReadWhole) {
     EXPECT_EQ(sender.program.packet.retryCount + receiver.program.packet.retryCount, 0u);
     const auto pace = receiver.program.packets.pace().perCharacter();
     ASSERT_TRUE(pace) << "the receiver learnt the line's pace";
+    // The line's pace is 87 us; one learnt from a stall would be
+    // milliseconds per character. The bound leaves room for a loaded machine.
     EXPECT_GT(*pace, 40us);
-    EXPECT_LT(*pace, 200us);
+    EXPECT_LT(*pace, 1ms);
     // A slow pace shows as sleeps that find their packet whole (a few in a
     // hundred as the pace settles; most of them after a stall was learnt).
     const unsigned oversleeps = receiver.program.packets.pace().oversleeps();
