@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include "platform/screen/terminal_entry.h"
+
 namespace varlin {
 
 Program::Program(Pc& pc_, ProgramOptions options_)
@@ -35,7 +37,10 @@ void Program::print(std::string_view text) {
 }
 
 std::unique_ptr<SerialLine> Program::openLineCounted(const std::string& spec, std::string& error) {
-  std::unique_ptr<SerialLine> line = options.lineOpener ? options.lineOpener(spec, error) : openLine(spec, error);
+  // A command started now gets the terminal type in force now as its TERM.
+  const char* entry = flags.terminalType == kTerminalVt102 ? kVt102TerminalEntryName : kTerminalEntryName;
+  std::unique_ptr<SerialLine> line =
+      options.lineOpener ? options.lineOpener(spec, error) : openLineForTerminal(spec, error, entry);
   if (!line) {
     ++unopenedLines_;
     if (countUnopenableLines_) outcome.noteUnusableLine();

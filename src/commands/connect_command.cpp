@@ -128,6 +128,7 @@ void fillTermParams(Program& program) {
   params.set(TermParams::kKeyMapOn, true);
   params.set(TermParams::kHeathMode, program.flags.heath19Emulation != 0);
   params.set(TermParams::kLoggingActive, program.sessionLog.isOpen());
+  params.set(TermParams::kVt102, program.flags.terminalType == kTerminalVt102);
   params.port = program.flags.portIsCom1 ? 1 : 0;
   params.columns = 80;
   params.rows = 24;

@@ -17,6 +17,8 @@ void applyQuickStartDefaults(Program& program) {
   com1.xoffChar = 0;
   com1.xonChar = 0;
   com1.rtsCts = 0;
+  // Today's boards and consoles send ANSI whatever the terminal is.
+  program.flags.terminalType = kTerminalVt102;
 }
 
 }  // namespace varlin

@@ -17,7 +17,7 @@ namespace {
 enum class SetId : std::uint16_t {
   Baud, Bell, BlockCheckType, Debug, DefaultDisk, Destination, Dtr, EndOfLine, Eof, Escape,
   FlowControl, Handshake, Heath19Emulation, Incomplete, Key, LocalEcho, Parity, Port, Prompt,
-  Receive, Remote, Rts, Send, TakeEcho, Timer, Transfer, Warning,
+  Receive, Remote, Rts, Send, TakeEcho, Terminal, Timer, Transfer, Warning,
 };
 
 constexpr std::uint16_t v(SetId id) { return static_cast<std::uint16_t>(id); }
@@ -29,7 +29,7 @@ struct FlagSetting {
   std::uint8_t GlobalFlags::*field;
 };
 
-constexpr std::array<FlagSetting, 10> kFlagSettings{{
+constexpr std::array<FlagSetting, 11> kFlagSettings{{
     {SetId::Bell, onOffTable, &GlobalFlags::bellAfterTransfer},
     {SetId::Debug, onOffTable, &GlobalFlags::debugMode},
     {SetId::Destination, destinationTable, &GlobalFlags::destinationDisk},
@@ -38,6 +38,7 @@ constexpr std::array<FlagSetting, 10> kFlagSettings{{
     {SetId::Incomplete, incompleteTable, &GlobalFlags::discardIncomplete},
     {SetId::Remote, onOffTable, &GlobalFlags::remoteMode},
     {SetId::TakeEcho, onOffTable, &GlobalFlags::takeEcho},
+    {SetId::Terminal, terminalTable, &GlobalFlags::terminalType},
     {SetId::Timer, onOffTable, &GlobalFlags::packetTimer},
     {SetId::Warning, onOffTable, &GlobalFlags::fileWarning},
 }};
@@ -383,6 +384,7 @@ const KeywordTable& setCommandTable() {
       {"RTS", v(SetId::Rts)},
       {"SEND", v(SetId::Send)},
       {"TAKE-ECHO", v(SetId::TakeEcho)},
+      {"TERMINAL", v(SetId::Terminal)},
       {"TIMER", v(SetId::Timer)},
       {"TRANSFER", v(SetId::Transfer)},
       {"WARNING", v(SetId::Warning)},

@@ -20,7 +20,7 @@ inline constexpr std::string_view setHelpText =
     "\r\nEND-OF-LINE character\r\nEOF CTRL-Z or NOCTRL-Z\r\nESCAPE character change"
     "\r\nFLOW-CONTROL\r\nHANDSHAKE\r\nHEATH-19\r\nINCOMPLETE file\r\nKEY"
     "\r\nLOCAL-ECHO echoing (half-duplex)\r\nPARITY type\r\nPORT for communication\r\nPROMPT"
-    "\r\nRECEIVE parameter\r\nREMOTE on/off\r\nRTS on/off\r\nSEND parameter\r\nTAKE-ECHO\r\nTIMER\r\nTRANSFER parameter\r\nWARNING";
+    "\r\nRECEIVE parameter\r\nREMOTE on/off\r\nRTS on/off\r\nSEND parameter\r\nTAKE-ECHO\r\nTERMINAL type HEATH-19 or VT102\r\nTIMER\r\nTRANSFER parameter\r\nWARNING";
 
 // Fails only on Ctrl-C at the subcommand: a subcommand that refuses its
 // operand says so itself, so SET never draws "?Not confirmed".

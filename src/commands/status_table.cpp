@@ -177,6 +177,8 @@ std::string buildStatusText(const Program& program) {
     left = !left;
   }
   text += modemLinesText(program.currentPort(), program.port.modemLines());
+  // The Heath-19 is the classic screen's, which says nothing of a type.
+  if (program.flags.terminalType == kTerminalVt102) text += "Terminal type: VT102\r\n ";
   const LinkParams& link = program.link;
   if (transferExtensionOn(link)) {
     auto length = [](std::uint16_t x) { return x != 0 ? std::to_string(x) : std::string("off"); };

@@ -5,6 +5,10 @@
 
 namespace varlin {
 
+// What CONNECT emulates while heath19Emulation is on.
+inline constexpr std::uint8_t kTerminalHeath19 = 0;
+inline constexpr std::uint8_t kTerminalVt102 = 1;
+
 struct GlobalFlags {
   std::uint8_t bellAfterTransfer = 1;
   std::uint8_t portIsCom1 = 1;
@@ -18,6 +22,7 @@ struct GlobalFlags {
   std::uint8_t destinationDisk = 1;  // 1 DISK, 0 PRINTER
   std::uint8_t eofCtrlZ = 0;         // 1 CTRL-Z, 0 NOCTRL-Z
   std::uint8_t remoteMode = 0;
+  std::uint8_t terminalType = 0;  // kTerminalHeath19 or kTerminalVt102
 
   friend bool operator==(const GlobalFlags&, const GlobalFlags&) = default;
 };

@@ -3,6 +3,7 @@
 #include "platform/screen/ascii.h"
 #include "platform/serial/port_config.h"
 #include "platform/serial/serial_speed_table.h"
+#include "settings/global_flags.h"
 
 namespace varlin {
 
@@ -68,6 +69,11 @@ const KeywordTable& speedTable() {
       names.insertKeyword({std::string(kSpeedTable[index].text), index});
     return names;
   }();
+  return table;
+}
+
+const KeywordTable& terminalTable() {
+  static const KeywordTable table{{"HEATH-19", kTerminalHeath19}, {"VT102", kTerminalVt102}};
   return table;
 }
 

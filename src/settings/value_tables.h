@@ -20,5 +20,6 @@ const KeywordTable& flowControlTable();
 const KeywordTable& handshakeTable();
 const KeywordTable& portTable();
 const KeywordTable& speedTable();
+const KeywordTable& terminalTable();
 
 }  // namespace varlin

@@ -15,6 +15,9 @@ class EmulatorHost {
   // The printer echo (only while printerEcho is on), and what a host sends
   // the printer through the terminal.
   virtual void printerChar(std::uint8_t c) = 0;
+  // The host's print job is over (the VT102's printer controller mode
+  // ended): what was printed can go to the printer.
+  virtual void printerJobEnded() {}
   // A character for the host: the identify reply (through typeChar).
   virtual void typeChar(std::uint8_t c) = 0;
   // A report the terminal makes of its own accord (device attributes, the

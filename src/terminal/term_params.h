@@ -17,6 +17,8 @@ struct TermParams {
   static constexpr std::uint8_t kKeyMapOn = 0x10;
   static constexpr std::uint8_t kHeathMode = 0x20;
   static constexpr std::uint8_t kLoggingActive = 0x40;
+  // The VT102 is emulated, not the Heath-19 (while kHeathMode is set).
+  static constexpr std::uint8_t kVt102 = 0x80;
 
   std::uint8_t flags = 0;
   std::uint8_t port = 1;  // 1 COM1, 0 COM2

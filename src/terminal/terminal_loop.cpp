@@ -9,7 +9,9 @@
 #include "platform/screen/ascii.h"
 #include "platform/screen/key_table.h"
 #include "platform/screen/screen_ops.h"
+#include "platform/serial/port_config.h"
 #include "terminal/mode_line.h"
+#include "terminal/vt102_keys.h"
 
 namespace varlin {
 namespace {
@@ -33,7 +35,7 @@ std::optional<Clock::time_point> earliest(std::optional<Clock::time_point> a,
 }  // namespace
 
 TerminalLoop::TerminalLoop(Services services)
-    : emulator(services.pc.video, *this), services_(std::move(services)) {}
+    : emulator(services.pc.video, *this), vt102(services.pc.video, *this), services_(std::move(services)) {}
 
 TerminalLoop::Exit TerminalLoop::runTerminal(TermParams& params) {
   enter(params);
@@ -65,7 +67,7 @@ TerminalLoop::Exit TerminalLoop::loop() {
       const std::optional<std::uint8_t> byte = port.receiveByte();
       if (!byte) break;
       drained = true;
-      emulator.processChar(*byte & 0x7F);
+      showHostByte(*byte);
       if (!pc.keyboard.empty() && handleKeys()) return Exit::EscapeChar;
     }
     services_.sessionLog.writePartialIfDue();
@@ -95,7 +97,7 @@ void TerminalLoop::showUntilQuiet() {
     while (port.waiting() > 0) {
       const std::optional<std::uint8_t> byte = port.receiveByte();
       if (!byte) break;
-      emulator.processChar(*byte & 0x7F);
+      showHostByte(*byte);
     }
     checkLogFailure();
     if (port.lineLost()) return;
@@ -138,9 +140,9 @@ TerminalLoop::HostAnswer TerminalLoop::awaitText(TermParams& params, AwaitedText
       drained = true;
       std::size_t used = 0;
       while (used < waiting.size() && answer.text == 0) {
-        const auto c = static_cast<std::uint8_t>(waiting[used++] & 0x7F);
-        emulator.processChar(c);
-        answer.text = texts.feed(c);
+        const std::uint8_t byte = waiting[used++];
+        showHostByte(byte);
+        answer.text = texts.feed(static_cast<std::uint8_t>(byte & 0x7F));
       }
       port.consume(used);
     }
@@ -180,7 +182,7 @@ TerminalLoop::HostAnswer TerminalLoop::awaitText(TermParams& params, AwaitedText
 bool TerminalLoop::typeText(TermParams& params, std::span<const std::uint8_t> bytes) {
   if (params.has(TermParams::kLocalEcho)) {
     enterScript(params);
-    for (const std::uint8_t c : bytes) emulator.processChar(c);
+    for (const std::uint8_t c : bytes) echoChar(c);
     checkLogFailure();
     leaveScript();
   }
@@ -192,21 +194,18 @@ void TerminalLoop::enterScript(TermParams& params) {
   fullScreen_ = services_.pc.frontend.fullScreen();
   Console& console = services_.pc.console;
   const Video& video = services_.pc.video;
-  EmulatorState& state = emulator.state;
   const std::pair<int, int> cursor{video.cursorRow(), video.cursorCol()};
   const bool goesOn = scriptCursor_ == cursor && lastPort_ == params.port;
   if (!goesOn) {
     // Not over what the commands wrote: on a line of its own, and on the
     // emulated screen, which has no line 25.
     if (!video.rowText(cursor.first).empty()) console.print("\r\n");
-    if (fullScreen_ && video.cursorRow() >= state.screenRows) console.print("\n");
-    // Cursor, attribute and parse state start afresh from the console.
-    state.screenSaved = false;
+    if (fullScreen_ && video.cursorRow() >= params.rows) console.print("\n");
   }
-  lastPort_ = params.port;
-  emulator.beginSession(emulatedParams());
+  // Cursor, attribute and parse state start afresh from the console.
+  beginEmulator(params, !goesOn);
   // What the dialogue leaves is the screen the next session puts back.
-  state.screenSaved = fullScreen_;
+  withEmulator([this](auto& e) { e.state.screenSaved = fullScreen_; });
 }
 
 void TerminalLoop::leaveScript() {
@@ -219,18 +218,30 @@ void TerminalLoop::enter(TermParams& params) {
   scriptCursor_.reset();
   params_ = &params;
   fullScreen_ = services_.pc.frontend.fullScreen();
-  EmulatorState& state = emulator.state;
-  if (lastPort_ != params.port) state.screenSaved = false;
-  lastPort_ = params.port;
-  emulator.beginSession(emulatedParams());
+  beginEmulator(params, lastPort_ != params.port);
   if (!fullScreen_) return;
-  if (state.screenSaved) {
-    for (int row = 0; row < state.screenRows; ++row) emulator.writeRow(row, screenSave_[row]);
-  }
-  state.screenSaved = true;
+  withEmulator([this](auto& e) {
+    if (e.state.screenSaved) {
+      for (int row = 0; row < e.state.screenRows; ++row) e.writeRow(row, screenSave_[row]);
+    }
+    e.state.screenSaved = true;
+  });
   clearStatusLine();
   if (!params.has(TermParams::kModeLineOff)) drawModeLine();
-  emulator.showCursor();
+  withEmulator([](auto& e) { e.showCursor(); });
+}
+
+void TerminalLoop::beginEmulator(const TermParams& params, bool fresh) {
+  const bool wantVt102 = params.has(TermParams::kVt102);
+  if (wantVt102 != vt102Active_) fresh = true;
+  vt102Active_ = wantVt102;
+  lastPort_ = params.port;
+  // UTF-8 needs all 8 bits; with parity the eighth is not the host's.
+  vt102.setEightBitData(params.parity == kParityNone);
+  withEmulator([&](auto& e) {
+    if (fresh) e.state.screenSaved = false;
+    e.beginSession(emulatedParams());
+  });
 }
 
 TermParams TerminalLoop::emulatedParams() const {
@@ -240,12 +251,18 @@ TermParams TerminalLoop::emulatedParams() const {
 }
 
 void TerminalLoop::leave() {
-  if (fullScreen_) {
-    clearStatusLine();
-    for (int row = 0; row < emulator.state.screenRows; ++row)
-      screenSave_[row] = emulator.readRow(row);
+  if (fullScreen_) clearStatusLine();
+  withEmulator([this](auto& e) {
+    if (fullScreen_) {
+      for (int row = 0; row < e.state.screenRows; ++row) screenSave_[row] = e.readRow(row);
+    }
+    if (e.state.printerEcho) services_.printer.endJob();
+  });
+  if (vt102Active_) {
+    // The next session begins with the printer controller off.
+    if (vt102.state.printerController) services_.printer.endJob();
+    vt102.endSession();
   }
-  if (emulator.state.printerEcho) services_.printer.endJob();
   // The flags were changed in place: they are the caller's from here on.
   params_ = nullptr;
 }
@@ -271,6 +288,7 @@ void TerminalLoop::processKey(const KeyEvent& key) {
       return;
     }
   }
+  if (vt102Active_ && typeVt102Key(key)) return;
   if (key.charCode != 0) {
     typeChar(key.charCode);
     return;
@@ -334,27 +352,42 @@ void TerminalLoop::typeArrow(std::uint8_t letter) {
   typeChar(letter);
 }
 
+bool TerminalLoop::typeVt102Key(const KeyEvent& key) {
+  const Vt102State& state = vt102.state;
+  const std::optional<std::string_view> sequence = vt102KeySequence(
+      key, {state.cursorKeysApplication, state.keypadApplication, state.newLineMode});
+  if (!sequence) return false;
+  for (const char c : *sequence) typeChar(static_cast<std::uint8_t>(c));
+  return true;
+}
+
 void TerminalLoop::typeChar(std::uint8_t c) {
-  if (params_ && params_->has(TermParams::kLocalEcho)) emulator.processChar(c);
+  if (params_ && params_->has(TermParams::kLocalEcho)) echoChar(c);
   services_.port.queueBytes({&c, 1});
 }
 
+void TerminalLoop::replyChar(std::uint8_t c) { services_.port.queueBytes({&c, 1}); }
+
 bool TerminalLoop::lookBackOneLine() {
-  LineRing::Line top;
-  if (!emulator.linesAbove.pop(top)) return false;
-  emulator.linesBelow.push(emulator.readRow(emulator.state.lastRow));
-  emulator.insertLines(0, 1);
-  emulator.writeRow(0, top);
-  return true;
+  return withEmulator([](auto& e) {
+    LineRing::Line top;
+    if (!e.linesAbove.pop(top)) return false;
+    e.linesBelow.push(e.readRow(e.state.lastRow));
+    e.insertLines(0, 1);
+    e.writeRow(0, top);
+    return true;
+  });
 }
 
 bool TerminalLoop::lookForwardOneLine() {
-  LineRing::Line bottom;
-  if (!emulator.linesBelow.pop(bottom)) return false;
-  emulator.linesAbove.push(emulator.readRow(0));
-  emulator.deleteLines(0, 1);
-  emulator.writeRow(emulator.state.lastRow, bottom);
-  return true;
+  return withEmulator([](auto& e) {
+    LineRing::Line bottom;
+    if (!e.linesBelow.pop(bottom)) return false;
+    e.linesAbove.push(e.readRow(0));
+    e.deleteLines(0, 1);
+    e.writeRow(e.state.lastRow, bottom);
+    return true;
+  });
 }
 
 void TerminalLoop::clearStatusLine() {
@@ -368,11 +401,12 @@ void TerminalLoop::showOnStatusLine(std::string_view text) {
     return;
   }
   Video& video = services_.pc.video;
-  video.scrollUp(0, kStatusRow, 0, kStatusRow, emulator.state.lastColumn, kAttrReverse);
-  video.setCursor(kStatusRow, 0);
-  for (const char c : text.substr(0, emulator.state.screenColumns))
-    video.teletype(static_cast<std::uint8_t>(c));
-  emulator.showCursor();
+  withEmulator([&](auto& e) {
+    video.scrollUp(0, kStatusRow, 0, kStatusRow, e.state.lastColumn, kAttrReverse);
+    video.setCursor(kStatusRow, 0);
+    for (const char c : text.substr(0, e.state.screenColumns)) video.teletype(static_cast<std::uint8_t>(c));
+    e.showCursor();
+  });
 }
 
 std::string TerminalLoop::modeLineText() const { return modeLine(*params_); }
@@ -386,15 +420,14 @@ void TerminalLoop::toggleModeLine() {
     clearStatusLine();
     params_->set(TermParams::kModeLineOff, true);
   }
-  emulator.showCursor();
+  withEmulator([](auto& e) { e.showCursor(); });
 }
 
 void TerminalLoop::togglePrinterEcho() {
-  EmulatorState& state = emulator.state;
-  state.printerEcho = !state.printerEcho;
-  if (!state.printerEcho) services_.printer.endJob();
+  const bool echo = withEmulator([](auto& e) { return e.state.printerEcho = !e.state.printerEcho; });
+  if (!echo) services_.printer.endJob();
   params_->set(TermParams::kModeLineOff, false);
-  showOnStatusLine(state.printerEcho ? "Printer: on" : "Printer: off");
+  showOnStatusLine(echo ? "Printer: on" : "Printer: off");
 }
 
 void TerminalLoop::logChar(std::uint8_t c) {
@@ -408,12 +441,14 @@ void TerminalLoop::printerChar(std::uint8_t c) {
   const int error = printer.write({&c, 1});
   if (error == 0) return;
   // A printer that cannot take the echo is said once; the echo stops.
-  emulator.state.printerEcho = false;
+  withEmulator([](auto& e) { e.state.printerEcho = false; });
   showOnStatusLine(!printer.isOpen() && !printer.openError().empty()
                        ? printer.openError()
                        : "?Unable to write to printer " + printer.target() + ": " +
                              std::strerror(error));
 }
+
+void TerminalLoop::printerJobEnded() { services_.printer.endJob(); }
 
 void TerminalLoop::bell() { services_.pc.bell(); }
 
@@ -449,7 +484,7 @@ void TerminalLoop::checkLogFailure() {
   const std::string failure = services_.sessionLog.takeFailure();
   if (failure.empty()) return;
   params_->set(TermParams::kLoggingActive, false);
-  emulator.setParams(emulatedParams());
+  withEmulator([this](auto& e) { e.setParams(emulatedParams()); });
   showOnStatusLine(failure);
 }
 

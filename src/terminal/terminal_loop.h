@@ -1,8 +1,9 @@
 #pragma once
-// The terminal: moves the host's bytes through the Heath-19 emulator onto the
-// screen and the user's keys to the host until the escape character is
-// typed. Keys are translated on the way (key definitions, the arrow keys'
-// Heath-19 sequences, the keys that act locally), the mode line is kept on
+// The terminal: moves the host's bytes through the emulator of the session's
+// type (the Heath-19 or the VT102) onto the screen and the user's keys to the
+// host until the escape character is typed. Keys are translated on the way
+// (key definitions, the emulated terminal's cursor and function keys, the
+// keys that act locally), the mode line is kept on
 // line 25, and the screen is saved on the way out so that the next session
 // on the same port, or the return from an escape command, puts it back.
 
@@ -24,6 +25,7 @@
 #include "terminal/key_definitions.h"
 #include "terminal/session_log.h"
 #include "terminal/term_params.h"
+#include "terminal/vt102.h"
 
 namespace varlin {
 
@@ -67,17 +69,42 @@ class TerminalLoop : public EmulatorHost {
 
   // A character for the host, echoed first when local echo is on.
   void typeChar(std::uint8_t c) override;
+  // The emulator's own report: for the host only, never echoed.
+  void replyChar(std::uint8_t c) override;
 
   // What the emulator hands back.
   void logChar(std::uint8_t c) override;
   void printerChar(std::uint8_t c) override;
+  void printerJobEnded() override;
   void bell() override;
   void consoleChar(std::uint8_t c) override;
 
+  // Each keeps its state between sessions; the session's type picks one.
   Heath19 emulator;
+  Vt102 vt102;
 
  private:
   void enter(TermParams& params);
+  // The session's emulator begun: afresh when `fresh`, or when the type is
+  // another than last time (the saved screen is the other one's).
+  void beginEmulator(const TermParams& params, bool fresh);
+  // Calls `action` with the session's emulator; both have the same screen
+  // operations and state names.
+  template <class Action>
+  decltype(auto) withEmulator(Action&& action) {
+    return vt102Active_ ? action(vt102) : action(emulator);
+  }
+  // A byte from the line: 8 bits to the VT102 (it drops bit 7 itself under
+  // parity), 7 to the Heath-19.
+  void showHostByte(std::uint8_t byte) {
+    if (vt102Active_)
+      vt102.processChar(byte);
+    else
+      emulator.processChar(byte & 0x7F);
+  }
+  void echoChar(std::uint8_t c) {
+    withEmulator([c](auto& e) { e.processChar(c); });
+  }
   // A script's dialogue shows the host's text where the console stands,
   // going on from the last dialogue's text when nothing was written since.
   void enterScript(TermParams& params);
@@ -96,6 +123,8 @@ class TerminalLoop : public EmulatorHost {
   void processKey(const KeyEvent& key);
   void specialKey(std::uint8_t scanCode);
   void typeArrow(std::uint8_t letter);
+  // What the key sends as a VT102's key, if it is one; false if not.
+  bool typeVt102Key(const KeyEvent& key);
 
   // One line of scroll-back each way; false when there was nothing to move.
   bool lookBackOneLine();
@@ -126,6 +155,7 @@ class TerminalLoop : public EmulatorHost {
   // The emulated screen as it was when the terminal last returned.
   std::array<Video::Row, 24> screenSave_{};
   std::optional<std::uint8_t> lastPort_;
+  bool vt102Active_ = false;  // the type of the last session begun
   // Where the last dialogue left the cursor, while no session came since.
   std::optional<std::pair<int, int>> scriptCursor_;
 };

@@ -188,6 +188,7 @@ void Vt102::printerControllerByte(std::uint8_t c) {
     if (++matched == kPrinterControllerOffLength) {
       matched = 0;
       state.printerController = false;
+      host_.printerJobEnded();
     }
     return;
   }

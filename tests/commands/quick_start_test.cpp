@@ -32,6 +32,8 @@ TEST(QuickStart, ConnectsAt115200WithoutParityOrFlowControl) {
   EXPECT_EQ(com1.rtsCts, 0);
   EXPECT_EQ(s.program.link.eightBitQuote, 'Y');
   EXPECT_EQ(s.program.termParams.bitsPerSecond, 115200u);
+  EXPECT_EQ(s.program.flags.terminalType, kTerminalVt102);
+  EXPECT_TRUE(s.program.termParams.has(TermParams::kVt102));
   // In CONNECT before any prompt; escape C gives the first one.
   const std::string& console = s.console();
   const auto banner = console.find("[Connecting to host, type Control-] C to return to PC]");
@@ -62,6 +64,7 @@ TEST(QuickStart, TheClassicStartKeepsTheClassicSettings) {
   EXPECT_EQ(s.program.ports[0].baudIndex, speedIndexFor(57600));
   EXPECT_EQ(s.program.ports[0].flowControl, 1);
   EXPECT_EQ(s.program.ports[0].xoffChar, 0x13);
+  EXPECT_EQ(s.program.flags.terminalType, kTerminalHeath19);
   EXPECT_EQ(s.console().find("[Connecting"), std::string::npos);
 }
 

@@ -46,14 +46,15 @@ std::optional<std::string> terminfoDirFor(const std::string& binaryDir) {
 }
 
 std::vector<std::string> childEnvironment(std::vector<std::string> environment,
-                                          const std::optional<std::string>& terminfoDir) {
+                                          const std::optional<std::string>& terminfoDir,
+                                          std::string_view entryName) {
   if (!terminfoDir) return environment;
   takeVariable(environment, "TERM");
   const std::optional<std::string> inherited = takeVariable(environment, "TERMINFO_DIRS");
   std::string dirs = *terminfoDir + ":";
   // The empty entry at the end stands for the system's own directories.
   if (inherited && !inherited->empty()) dirs += *inherited + (inherited->back() == ':' ? "" : ":");
-  environment.push_back(std::string("TERM=") + kTerminalEntryName);
+  environment.push_back("TERM=" + std::string(entryName));
   environment.push_back("TERMINFO_DIRS=" + dirs);
   // The emulated terminal shows 7-bit characters: a UTF-8 locale would have
   // programs draw boxes and quotes in bytes it turns into letters. Only the
@@ -68,13 +69,13 @@ std::vector<std::string> childEnvironment(std::vector<std::string> environment,
   return environment;
 }
 
-std::vector<std::string> execLineEnvironment() {
+std::vector<std::string> execLineEnvironment(std::string_view entryName) {
   std::vector<std::string> environment;
   for (char** entry = environ; entry && *entry; ++entry) environment.emplace_back(*entry);
   std::error_code ec;
   const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return environment;
-  return childEnvironment(std::move(environment), terminfoDirFor(binary.parent_path().string()));
+  return childEnvironment(std::move(environment), terminfoDirFor(binary.parent_path().string()), entryName);
 }
 
 }  // namespace varlin

@@ -35,7 +35,8 @@ bool makeRaw(int fd) {
 
 }  // namespace
 
-std::unique_ptr<ExecLine> ExecLine::start(const std::string& command, std::string& error) {
+std::unique_ptr<ExecLine> ExecLine::start(const std::string& command, std::string& error,
+                                          std::string_view terminalEntry) {
   UniqueFd master(posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC));
   if (!master || grantpt(master.get()) != 0 || unlockpt(master.get()) != 0) {
     error = std::strerror(errno);
@@ -56,7 +57,7 @@ std::unique_ptr<ExecLine> ExecLine::start(const std::string& command, std::strin
   const winsize size{24, 80, 0, 0};
   ioctl(slave.get(), TIOCSWINSZ, &size);
   // Built before the fork: the child may only make async-signal-safe calls.
-  const std::vector<std::string> environment = execLineEnvironment();
+  const std::vector<std::string> environment = execLineEnvironment(terminalEntry);
   std::vector<char*> envp;
   for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);

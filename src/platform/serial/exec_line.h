@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/serial/serial_fd.h"
 #include "platform/serial/serial_line.h"
@@ -16,7 +17,9 @@ namespace varlin {
 
 class ExecLine : public SerialLine {
  public:
-  static std::unique_ptr<ExecLine> start(const std::string& command, std::string& error);
+  // The command's TERM is `terminalEntry` (see terminal_entry.h).
+  static std::unique_ptr<ExecLine> start(const std::string& command, std::string& error,
+                                         std::string_view terminalEntry);
   // Hangs up the command and reaps it (SIGHUP, SIGTERM, SIGKILL after a
   // second if it still runs).
   ~ExecLine() override;

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "platform/screen/terminal_entry.h"
 #include "platform/serial/exec_line.h"
 #include "platform/serial/tcp_line.h"
 #include "platform/serial/tty_line.h"
@@ -19,11 +20,16 @@ LineKind lineKindOf(std::string_view spec) {
 }
 
 std::unique_ptr<SerialLine> openLine(const std::string& spec, std::string& error) {
+  return openLineForTerminal(spec, error, kTerminalEntryName);
+}
+
+std::unique_ptr<SerialLine> openLineForTerminal(const std::string& spec, std::string& error,
+                                                std::string_view terminalEntry) {
   switch (lineKindOf(spec)) {
     case LineKind::Tcp:
       return TcpLine::connect(spec.substr(4), error);
     case LineKind::Exec:
-      return ExecLine::start(spec.substr(5), error);
+      return ExecLine::start(spec.substr(5), error, terminalEntry);
     case LineKind::Tty:
       break;
   }

@@ -69,7 +69,11 @@ enum class LineKind { Tty, Tcp, Exec };
 LineKind lineKindOf(std::string_view spec);
 
 // Opens the line a spec names; on failure returns null with a short reason
-// ("No such file or directory", "in use by another program").
+// ("No such file or directory", "in use by another program"). An exec:
+// line's command gets `terminalEntry` as its TERM (the Heath-19's entry when
+// not given).
 std::unique_ptr<SerialLine> openLine(const std::string& spec, std::string& error);
+std::unique_ptr<SerialLine> openLineForTerminal(const std::string& spec, std::string& error,
+                                                std::string_view terminalEntry);
 
 }  // namespace varlin
