@@ -97,6 +97,52 @@ TEST(SetCommand, RefusedKeywordsChangeNothing) {
   });
 }
 
+// TERMINAL is the one SET keyword beginning with "TE": the abbreviations of
+// TAKE-ECHO, TIMER and TRANSFER mean what they meant, and "T" stays
+// ambiguous.
+TEST(SetCommand, TerminalType) {
+  const auto vt102 = [](Settings& s) { s.flags.terminalType = kTerminalVt102; };
+  runCases({
+      {"set terminal vt102", "", vt102},
+      {"set te v", "", vt102},
+      {"set terminal heath-19", "", nullptr},
+      {"set term h", "", nullptr},
+      {"set terminal vt100", "?Invalid command", nullptr},
+      {"set terminal", "?Invalid command or operand", nullptr},
+      {"set terminal vt102 now", "", nullptr},
+      {"set t vt102", "?Invalid command", nullptr},
+      {"set ta on", "", [](Settings& s) { s.flags.takeEcho = 1; }},
+      {"set ti on", "", [](Settings& s) { s.flags.packetTimer = 1; }},
+  });
+  Session back("set terminal vt102\rset terminal heath-19\r");
+  back.program.run();
+  EXPECT_EQ(back.program.flags.terminalType, kTerminalHeath19);
+  // SET HEATH19-EMULATION OFF is no emulation whatever the type.
+  Session off("set terminal vt102\rset heath19-emulation off\rconnect\r");
+  off.program.run();
+  EXPECT_FALSE(off.program.termParams.has(TermParams::kHeathMode));
+  EXPECT_TRUE(off.program.termParams.has(TermParams::kVt102));
+}
+
+TEST(SetCommand, TerminalQuestionMarkListsBothTypes) {
+  Session s("set terminal ?");
+  s.program.run();
+  const std::string& console = s.console();
+  const auto from = console.find(" One of the following:\r\n");
+  ASSERT_NE(from, std::string::npos) << console;
+  const auto to = console.find("\r\nVarlin-MS>set terminal ", from);
+  ASSERT_NE(to, std::string::npos) << console;
+  std::istringstream listed(console.substr(from + 24, to - from - 24));
+  std::vector<std::string> names;
+  for (std::string name; listed >> name;) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"HEATH-19", "VT102"}));
+
+  Session help("set ?");
+  help.program.run();
+  EXPECT_NE(help.console().find("\r\nTAKE-ECHO\r\nTERMINAL type HEATH-19 or VT102\r\nTIMER"), std::string::npos)
+      << help.console();
+}
+
 // SET BAUD takes every named speed, and any whole number of bits per
 // second as that speed; a number that abbreviates one of the PC's names
 // still means that name, and one that only abbreviates a newer name does

@@ -108,6 +108,24 @@ TEST(Status, ChangedSettingsShowInTheirPlace) {
   }
 }
 
+// The VT102 is said on a line of its own after the table; the Heath-19,
+// the default, says nothing, so the classic screen stays as it was.
+TEST(Status, TerminalTypeOnlyWhenVt102) {
+  const std::string defaults = statusTextOf(kDefaultLines);
+  const struct {
+    const char* typed;
+    std::string text;
+  } cases[] = {
+      {"set terminal vt102\r", defaults + "Terminal type: VT102\r\n "},
+      {"set terminal vt102\rset terminal heath-19\r", defaults},
+      {"set terminal heath-19\r", defaults},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(statusAfter(c.typed), c.text);
+  }
+}
+
 TEST(Status, ValuesWithoutANameOrSpeed) {
   Session s;
   s.program.currentPort().parity = 9;

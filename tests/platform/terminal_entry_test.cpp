@@ -67,6 +67,10 @@ TEST_F(TerminalEntryTest, ChildEnvironment) {
        {"TERM=varlin-h19", "TERMINFO_DIRS=/t:", "LANG=de_DE.UTF-8", "LC_CTYPE=C"}},
   };
   for (const Case& c : cases) EXPECT_EQ(childEnvironment(c.given, c.dir), c.expected);
+  // In VT102 mode the command is told of that terminal instead.
+  EXPECT_EQ(childEnvironment({"TERM=xterm"}, "/t", kVt102TerminalEntryName),
+            (Env{"TERM=varlin-vt102-color", "TERMINFO_DIRS=/t:", "LC_CTYPE=C"}));
+  EXPECT_EQ(childEnvironment({"TERM=xterm"}, std::nullopt, kVt102TerminalEntryName), Env{"TERM=xterm"});
 }
 
 }  // namespace

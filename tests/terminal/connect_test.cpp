@@ -1,6 +1,7 @@
 // CONNECT on a scripted PC, with the test playing the host on COM1's other
 // end: the escape commands, the parameter block from one session to the
-// next, key translation, scroll-back, the printer echo and the saved screen.
+// next, key translation, scroll-back, the printer echo and the saved screen;
+// in VT102 mode what the host's ANSI draws, the keys and the reports.
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -18,6 +19,7 @@
 #include "support/program_with_peer.h"
 #include "support/session.h"
 #include "terminal/mode_line.h"
+#include "terminal/vt102.h"
 
 namespace varlin {
 namespace {
@@ -406,6 +408,193 @@ TEST(Connect, ALogThatFailsIsToldOnLine25AndStops) {
   EXPECT_FALSE(t.s.program.termParams.has(TermParams::kLoggingActive));
   EXPECT_EQ(t.s.pc.video.bells(), 1u);
   EXPECT_EQ(testing::readFile(t.s.dir.path() / "SESSION.LOG"), std::string(128, 'a'));
+}
+
+// ---- VT102 mode ------------------------------------------------------------
+
+constexpr const char* kVt102Connect = "set terminal vt102\rconnect\r";
+
+std::string attributesOf(const Session& s, int row, int from, int to) {
+  std::string attributes;
+  for (int col = from; col < to; ++col) attributes.push_back(static_cast<char>(s.pc.video.row(row)[col].attr));
+  return attributes;
+}
+
+TEST(ConnectVt102, TheHostsAnsiIsDrawn) {
+  struct Case {
+    const char* name;
+    std::string output;
+    int row;
+    std::string text;        // the row, trailing blanks left out
+    int from, to;            // cells whose attribute is `attribute`
+    std::uint8_t attribute;
+  };
+  const std::vector<Case> cases = {
+      {"colour", "\x1b[2J\x1b[H\x1b[0;32m  OK  \x1b[0m Started", 0, "  OK   Started", 0, 6, 0x02},
+      {"colour ends with SGR 0", "\x1b[2J\x1b[H\x1b[0;32m  OK  \x1b[0m Started", 0, "  OK   Started", 6, 14,
+       kAttrNormal},
+      {"cursor addressing", "\x1b[2J\x1b[10;10Hhere", 9, "         here", 9, 13, kAttrNormal},
+      {"bright on blue", "\x1b[2J\x1b[3;1H\x1b[97;44mhi\x1b[K", 2, "hi", 0, 2, 0x1F},
+      {"erased in the background's colour", "\x1b[2J\x1b[3;1H\x1b[97;44mhi\x1b[K", 2, "hi", 2, 80, 0x17},
+      {"an unknown sequence disappears whole", "\x1b[2J\x1b[H\x1b]0;title\x07" "a\x1b[?1049;5;7zb", 0, "ab", 0, 2,
+       kAttrNormal},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connected t(kVt102Connect);
+    std::string row, attributes;
+    t.hostSendsThen(c.output, [&](const Session& s) {
+      row = s.row(c.row);
+      attributes = attributesOf(s, c.row, c.from, c.to);
+      return row == c.text;
+    }, {});
+    t.run();
+    EXPECT_EQ(row, c.text);
+    EXPECT_EQ(attributes, std::string(c.to - c.from, static_cast<char>(c.attribute)));
+  }
+}
+
+// UTF-8 needs the eighth bit, which is the host's only without parity; with
+// parity the line is 7 bits, as the Heath-19's is.
+TEST(ConnectVt102, Utf8IsDecodedOnlyWithoutParity) {
+  struct Case {
+    const char* settings;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      // é, the box's vertical line, one replacement glyph for a stray byte.
+      {"set parity none\r", "caf\x82 \xb3 x\xfey"},
+      // Bit 7 dropped: letters, and controls a VT102 ignores.
+      {"set parity even\r", "cafC) b xy"},
+      {"set terminal heath-19\rset parity none\r", "cafC) b xy"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.settings);
+    Connected t(std::string("set terminal vt102\r") + c.settings + "connect\r");
+    std::string row;
+    t.hostSendsThen("caf\xc3\xa9 \xe2\x94\x82 x\x82y", [&](const Session& s) {
+      row = s.row(s.pc.video.cursorRow());
+      return row.ends_with("y");
+    }, {});
+    t.run();
+    EXPECT_EQ(row, c.shown);
+  }
+}
+
+TEST(ConnectVt102, KeysSendWhatAVt102Sends) {
+  struct Case {
+    const char* name;
+    std::string hostFirst;  // the modes the host sets before the keys
+    std::vector<std::pair<std::uint16_t, std::string>> definitions;
+    std::vector<KeyEvent> keys;
+    std::string heard;
+  };
+  const KeyEvent keypad5{scan::kKeypad5, '5', 0};
+  const std::vector<Case> cases = {
+      {"arrows", "", {},
+       {named(TermKey::Up), named(TermKey::Down), named(TermKey::Right), named(TermKey::Left)},
+       "\x1b[A\x1b[B\x1b[C\x1b[D"},
+      {"arrows after DECCKM", "\x1b[?1h", {}, {named(TermKey::Up), named(TermKey::Left)}, "\x1bOA\x1bOD"},
+      {"DECCKM reset again", "\x1b[?1h\x1b[?1l", {}, {named(TermKey::Up)}, "\x1b[A"},
+      {"a definition wins over the arrow", "", {{72, "up!"}}, {named(TermKey::Up)}, "up!"},
+      {"F1-F4 are PF1-PF4", "", {},
+       {named(TermKey::F1), named(TermKey::F2), named(TermKey::F3), named(TermKey::F4)},
+       "\x1bOP\x1bOQ\x1bOR\x1bOS"},
+      {"F5 is no VT102 key", "", {}, {named(TermKey::F5)}, std::string(1, '\0')},
+      {"Backspace sends DEL", "", {}, {KeyEvent{scan::kBackspace, 0x08, 0}}, "\x7f"},
+      {"the keypad's digit", "", {}, {keypad5}, "5"},
+      {"the keypad after DECKPAM", "\x1b=", {}, {keypad5}, "\x1bOu"},
+      {"the viewing keys stay local", "", {}, {named(TermKey::PgDn), named(TermKey::End)}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Connected t(kVt102Connect);
+    for (const auto& [code, text] : c.definitions)
+      ASSERT_EQ(t.s.program.keyDefinitions.defineKey(code, text), KeyDefinitions::Result::Stored);
+    t.hostSendsThen(c.hostFirst + "ready", [](const Session& s) {
+      return s.row(s.program.terminal.vt102.state.cursorRow).ends_with("ready");
+    }, c.keys);
+    EXPECT_EQ(t.run(), c.heard);
+  }
+}
+
+// What the emulator answers goes to the line only: under local echo it is
+// neither drawn nor logged as typed keys are.
+TEST(ConnectVt102, ReportsReachTheLineAndAreNotEchoed) {
+  Connected t("set local-echo on\rset terminal vt102\rconnect\r");
+  std::string error;
+  ASSERT_TRUE(t.s.program.sessionLog.open(t.s.pc.disk, 0, *Disk::toFcbName("SESSION.LOG"), error))
+      << error;
+  const std::string hostSends = "\x1b[2J\x1b[3;5H\x1b[c\x1b[6n" "done";
+  std::string screen;
+  t.hostSendsThen(hostSends, [&](const Session& s) {
+    screen = s.screen();
+    return s.row(2).ends_with("done");
+  }, keysOf("k"));
+  std::string row2;
+  t.then([&](const Session& s) { row2 = s.row(2); }, std::vector<KeyEvent>{});
+  EXPECT_EQ(t.run(), "\x1b[?6c\x1b[3;5Rk");
+  EXPECT_EQ(screen.find("6c"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("5R"), std::string::npos) << screen;
+  EXPECT_EQ(row2, "    donek");
+  EXPECT_EQ(testing::readFile(t.s.dir.path() / "SESSION.LOG"), hostSends + "k\x1a");
+}
+
+// Each emulator keeps its screen from one session to the next; the other
+// type begins afresh where the console's cursor is, and so does the first
+// again after it.
+TEST(ConnectVt102, SavedScreenIsTheSameTypes) {
+  Connected t(kVt102Connect);
+  struct Seen {
+    std::string row0;
+    int row, col;
+  };
+  std::vector<Seen> seen;
+  const auto lookVt102 = [&](const Session& s) {
+    const Vt102State& state = s.program.terminal.vt102.state;
+    seen.push_back({s.row(0), state.cursorRow, state.cursorCol});
+  };
+  const auto lookHeath19 = [&](const Session& s) {
+    const EmulatorState& state = s.program.terminal.emulator.state;
+    seen.push_back({s.row(0), state.cursorRow, state.cursorCol});
+  };
+  t.hostSendsThen("\x1b[2J\x1b[Hscreen one", [](const Session& s) { return s.row(0) == "screen one"; },
+                  keysOf("\x1d" "cconnect\r"));
+  t.then(lookVt102, "\x1d" "cset terminal heath-19\rconnect\r");
+  t.then(lookHeath19, "\x1d" "cset terminal vt102\rconnect\r");
+  t.then(lookVt102, std::vector<KeyEvent>{});
+  t.run();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].row0, "screen one");
+  EXPECT_EQ(seen[0].row, 0);
+  EXPECT_EQ(seen[0].col, 10);
+  for (int i : {1, 2}) {
+    SCOPED_TRACE(i);
+    EXPECT_GT(seen[i].row, 0);
+    EXPECT_EQ(seen[i].col, 0);
+  }
+}
+
+// The host's print job (printer controller mode) reaches the printer when
+// the host ends it, not only when the session does.
+TEST(ConnectVt102, PrinterControllerJobEndsWithTheHosts) {
+  ProgramOptions options;
+  testing::ScratchDir printerDir;
+  const auto printout = printerDir.path() / "printout";
+  options.printer = "|cat >> " + printout.string();
+  Connected t(kVt102Connect, options);
+  std::string printedMeanwhile;
+  t.hostSendsThen("\x1b[5ipaper\x1b[4ishown", [&](const Session& s) {
+    if (!s.row(s.program.terminal.vt102.state.cursorRow).ends_with("shown")) return false;
+    for (int i = 0; i < 200 && printedMeanwhile != "paper"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      printedMeanwhile = testing::readFile(printout);
+    }
+    return true;
+  }, {});
+  t.run();
+  EXPECT_EQ(printedMeanwhile, "paper");
+  EXPECT_EQ(testing::readFile(printout), "paper");
 }
 
 }  // namespace
