@@ -5,12 +5,18 @@
 namespace varlin {
 
 std::uint16_t crcOf(std::span<const std::uint8_t> chars) {
-  std::uint16_t crc = 0;
-  for (std::uint8_t b : chars) {
-    const std::uint8_t x = static_cast<std::uint8_t>((b ^ crc) & 0xFF);
-    crc = static_cast<std::uint16_t>((crc >> 8) ^ crcTableHigh[x >> 4] ^ crcTableLow[x & 0x0F]);
+  const auto& t = crcByteTables;
+  std::uint32_t crc = 0;
+  const std::uint8_t* p = chars.data();
+  std::size_t left = chars.size();
+  // The register is 16 bits wide: XORed into the first two of four bytes,
+  // each of the four then looked up as though zeros followed it.
+  for (; left >= 4; left -= 4, p += 4) {
+    const std::uint32_t x = crc ^ (p[0] | (p[1] << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24));
+    crc = t[3][x & 0xFF] ^ t[2][(x >> 8) & 0xFF] ^ t[1][(x >> 16) & 0xFF] ^ t[0][x >> 24];
   }
-  return crc;
+  for (; left > 0; --left, ++p) crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFF];
+  return static_cast<std::uint16_t>(crc);
 }
 
 std::uint16_t checkSumOf(std::span<const std::uint8_t> chars) {

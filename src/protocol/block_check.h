@@ -30,6 +30,24 @@ constexpr std::array<std::uint16_t, 16> crcNibbleTable() {
 inline constexpr std::array<std::uint16_t, 16> crcTableLow = detail::crcNibbleTable<1>();
 inline constexpr std::array<std::uint16_t, 16> crcTableHigh = detail::crcNibbleTable<16>();
 
+namespace detail {
+// The per-byte tables the CRC runs on, made from the two nibble tables: a
+// byte's entry is its high nibble's entry XOR its low nibble's. Table k
+// gives the CRC of a byte followed by k zero bytes, so four bytes are taken
+// in one step (a long packet's check is over 9,000 characters).
+constexpr std::array<std::array<std::uint16_t, 256>, 4> crcByteTables() {
+  std::array<std::array<std::uint16_t, 256>, 4> tables{};
+  for (unsigned i = 0; i < 256; ++i)
+    tables[0][i] = static_cast<std::uint16_t>(crcTableHigh[i >> 4] ^ crcTableLow[i & 0x0F]);
+  for (unsigned k = 1; k < 4; ++k)
+    for (unsigned i = 0; i < 256; ++i)
+      tables[k][i] = static_cast<std::uint16_t>((tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF]);
+  return tables;
+}
+}  // namespace detail
+
+inline constexpr std::array<std::array<std::uint16_t, 256>, 4> crcByteTables = detail::crcByteTables();
+
 // Initial value 0, least significant bit first, no final inversion.
 std::uint16_t crcOf(std::span<const std::uint8_t> chars);
 // The 16-bit sum that check types 1 and 2 are made from.

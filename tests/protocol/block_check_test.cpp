@@ -36,11 +36,27 @@ TEST(Crc, FirstTableEntries) {
 
 TEST(Crc, TablesAgreeWithTheBitwiseDefinition) {
   std::mt19937 rng(7);
-  for (int len : {0, 1, 2, 15, 94, 500}) {
+  for (int len : {0, 1, 2, 3, 4, 5, 7, 8, 15, 94, 500, 9027}) {
     test::Bytes data(len);
     for (auto& b : data) b = static_cast<std::uint8_t>(rng());
     EXPECT_EQ(crcOf(data), bitwiseCrc(data)) << "length " << len;
+    // A check starts at the LEN character, anywhere in the line.
+    for (std::size_t from : {1u, 3u})
+      if (data.size() > from)
+        EXPECT_EQ(crcOf(std::span(data).subspan(from)), bitwiseCrc(test::Bytes(data.begin() + from, data.end())))
+            << "length " << len << " from " << from;
   }
+}
+
+// Table k holds the CRC of a byte followed by k zero bytes: the four-byte
+// step depends on nothing else.
+TEST(Crc, ByteTablesAreTheCrcsOfAByteAndZeros) {
+  for (unsigned k = 0; k < 4; ++k)
+    for (unsigned i = 0; i < 256; ++i) {
+      test::Bytes run(k + 1, 0);
+      run[0] = static_cast<std::uint8_t>(i);
+      ASSERT_EQ(crcByteTables[k][i], bitwiseCrc(run)) << "table " << k << " byte " << i;
+    }
 }
 
 struct KnownCheck {
