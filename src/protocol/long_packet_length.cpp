@@ -17,9 +17,10 @@ void LongPacketLength::answered(std::size_t packetX, std::uint8_t attempts) {
     cleanRun_ = 0;
     return;
   }
-  // Packets made before the last doubling say nothing of the new length.
-  if (2 * packetX <= x_) return;
-  if (++cleanRun_ < (lost_ ? kCleanRunAfterLoss : kCleanRun)) return;
+  if (x_ >= agreed_) return;
+  cleanRun_ += packetX;
+  const std::size_t proof = static_cast<std::size_t>(lost_ ? kCleanRunAfterLoss : kCleanRun) * x_;
+  if (cleanRun_ < proof) return;
   cleanRun_ = 0;
   x_ = std::min(2 * x_, agreed_);
 }

@@ -4,12 +4,16 @@
 // its ACK lost), so a first packet of 9,000 characters on a line too noisy
 // for it fails the file. Each file starts at the normal length instead and
 // the length grows while the line shows it carries it:
-// - a run of kCleanRun answers in a row, each on the first attempt to a
-//   packet of more than half the length now made, doubles it, up to what
-//   was agreed (a doubled packet passes the line whole as often as two of
-//   the last length in a row do, so one clean answer is too little proof);
-// - after a failed attempt in the file, doubling waits for a run of
-//   kCleanRunAfterLoss such answers;
+// - answers in a row on the first attempt, carrying kCleanRun times the
+//   length now made in characters, double it, up to what was agreed (a
+//   doubled packet passes the line whole as often as two of the last
+//   length in a row do, so one clean answer is too little proof). Each
+//   answer counts by its packet's length: with a window the packets built
+//   before a doubling are answered long after it, and they prove the new
+//   length as well as half as many packets of it would, so the next packet
+//   built may grow without waiting a window for answers at the new length;
+// - after a failed attempt in the file, doubling waits for
+//   kCleanRunAfterLoss times the length;
 // - every second failed attempt of one long packet halves the length, never
 //   below the normal length.
 
@@ -37,7 +41,9 @@ class LongPacketLength {
   std::size_t agreed_ = 0;
   std::size_t normal_ = 0;
   bool lost_ = false;  // a failed attempt in this file
-  int cleanRun_ = 0;
+  // Characters of data and check answered cleanly since the last doubling
+  // or failure.
+  std::size_t cleanRun_ = 0;
 };
 
 }  // namespace varlin

@@ -22,6 +22,11 @@ Events operator+(Events a, const Events& b) {
 }
 Events answered(std::size_t x, std::uint8_t attempts = 1) { return {{Event::Answered, x, attempts}}; }
 Events failed(std::size_t x, std::uint8_t failures) { return {{Event::Failed, x, failures}}; }
+Events times(int n, const Events& events) {
+  Events all;
+  for (int i = 0; i < n; ++i) all = all + events;
+  return all;
+}
 // A run of clean answers long enough to double the length.
 Events cleanRun(std::size_t x) {
   Events run;
@@ -54,7 +59,16 @@ TEST(LongPacketLength, GrowsOnCleanAnswersAndShrinksOnLosses) {
       {"each run of clean answers at the length doubles it", to376 + cleanRun(376), 752},
       {"up to what was agreed",
        to376 + cleanRun(376) + cleanRun(752) + cleanRun(1504) + cleanRun(3008) + cleanRun(6016) + cleanRun(9024), 9024},
-      {"packets made before a doubling do not count", cleanRun(94) + cleanRun(94), 188},
+      {"a packet of half the length counts half", cleanRun(94) + cleanRun(94), 188},
+      {"packets made before a doubling count by their length", cleanRun(94) + cleanRun(94) + cleanRun(94), 376},
+      {"a short last packet counts only its length", cleanRun(94) + answered(188) + answered(188) + answered(20),
+       188},
+      // After the loss a doubling from 188 takes 32 x 188 characters: 16
+      // packets of 376 built before the halving, not 32.
+      {"longer packets answered after a halving count in full",
+       to376 + failed(376, 1) + failed(376, 2) + answered(376, 3) + times(15, answered(376)), 188},
+      {"and the sixteenth doubles", to376 + failed(376, 1) + failed(376, 2) + answered(376, 3) + times(16, answered(376)),
+       376},
       {"an answer after a retry breaks the run", answered(94) + answered(94) + answered(94, 2) + answered(94), 94},
       {"after a failure a run of three does not double", failed(94, 1) + answered(94, 2) + cleanRun(94), 94},
       {"the second failure of a long packet halves", to376 + failed(376, 1) + failed(376, 2), 188},
