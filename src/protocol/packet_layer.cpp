@@ -82,6 +82,13 @@ bool PacketLayer::waitForLine(std::optional<Clock::time_point>& deadline, std::s
   }
   // The keyboard is looked at only while nothing waits on the line.
   if (takeWaitingKeys()) return false;
+  // The last read left characters in the kernel (a long packet, or a
+  // window's worth): they are read now, with no wait and no change to the
+  // line's wake-up.
+  if (port_.lineMayHoldMore()) {
+    port_.pullLine();
+    return true;
+  }
   if (!deadline && packetTimeoutInForce(flags_, link_))
     deadline = Clock::now() + std::chrono::seconds(packetTimeoutSeconds(flags_, link_));
   if (maySleep && expected > 0) {

@@ -412,6 +412,10 @@ bool runReceive(const TransferContext& context) {
     context.screen.showRetryCount(0);
   }
   context.packet.state = 'R';
+  // A sender that started first had its Send-Init thrown away by the open:
+  // the NAK a time-out would send goes now, so it sends again at once
+  // instead of after its own time-out. No retry is counted.
+  if (context.port.discardedAtOpen() && !context.packets.sendNakFor(0)) context.packet.state = 'A';
   return receiveLoop(context);
 }
 

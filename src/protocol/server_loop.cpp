@@ -158,6 +158,13 @@ void runServer(const TransferContext& context) {
   context.print("Entering server mode\r\n");
   context.transfer.serving = 1;
   Server server(context);
+  // As RECEIVE does: a client's Send-Init or request thrown away by the
+  // open is asked for again at once. (Only then: a request that did come
+  // would be sent, and carried out, twice.)
+  if (context.port.openPort() && context.port.discardedAtOpen()) {
+    context.link.blockCheckType = 1;
+    context.packets.sendNakFor(0);
+  }
   while (server.serveOnePacket()) {
   }
   context.transfer.serving = 0;

@@ -333,7 +333,11 @@ TEST_F(SerialPortTest, HostXoffOnAClaimedLineHoldsOutputUntilXon) {
   EXPECT_EQ(receiveClaimed(*port, 1), Bytes{'k'}) << "data read during the hold is kept";
 }
 
-TEST_F(SerialPortTest, StopCharacterOnAClaimedLine) {
+// On a claimed line our stop character speaks only when this side falls
+// behind: a read past the ring's mark that is taken at once asks nothing;
+// reads left untaken until they come as near the top of the claimed
+// buffer stop the host, and taking them resumes it.
+TEST_F(SerialPortTest, StopCharacterOnAClaimedLineWhenItsReadsAreNotTaken) {
   ASSERT_TRUE(port->openPort());
   port->claimLine();
   // A single write arrives in a single read, so the counts are exact.
@@ -341,10 +345,45 @@ TEST_F(SerialPortTest, StopCharacterOnAClaimedLine) {
   ASSERT_TRUE(readableWithin(port->inputFd(), kPatience));
   port->pullLine();
   EXPECT_EQ(port->waiting(), SerialPort::kHighWater + 1);
-  EXPECT_EQ(hostHears(1), Bytes{0x13});
+  EXPECT_FALSE(port->stopSent());
   EXPECT_EQ(receiveClaimed(*port, SerialPort::kHighWater + 1).size(), SerialPort::kHighWater + 1);
+  EXPECT_TRUE(hostHearsNothingFor(50ms));
+
+  const Bytes piece(1024, 'y');
+  std::size_t sent = 0;
+  while (sent <= ClaimedDelivery::kHighWater) {
+    ASSERT_TRUE(hostSends(piece));
+    sent += piece.size();
+    while (port->waiting() < sent) {
+      ASSERT_TRUE(readableWithin(port->inputFd(), kPatience));
+      port->pullLine();
+    }
+    if (sent <= ClaimedDelivery::kHighWater) ASSERT_FALSE(port->stopSent()) << sent << " bytes not taken";
+  }
+  EXPECT_EQ(hostHears(1), Bytes{0x13});
+  EXPECT_EQ(receiveClaimed(*port, sent), Bytes(sent, 'y'));
   EXPECT_EQ(hostHears(1), Bytes{0x11});
   EXPECT_FALSE(port->stopSent());
+  EXPECT_EQ(port->overflowCount(), 0u);
+}
+
+// What a claimed line read and the caller left goes to the ring when the
+// claim ends, behind what the ring held, for whoever reads next.
+TEST_F(SerialPortTest, WhatAClaimLeftIsReadAfterIt) {
+  ASSERT_TRUE(port->openPort());
+  ASSERT_TRUE(hostSends({'a', 'b'}));
+  ASSERT_TRUE(wakeReadable(kPatience));
+  port->claimLine();
+  ASSERT_TRUE(hostSends({'c', 'd', 'e'}));
+  ASSERT_TRUE(readableWithin(port->inputFd(), kPatience));
+  port->pullLine();
+  EXPECT_EQ(port->waiting(), 5u);
+  EXPECT_EQ(port->receiveByte(), std::optional<std::uint8_t>('a'));
+  EXPECT_EQ(port->receiveByte(), std::optional<std::uint8_t>('b'));
+  EXPECT_EQ(port->receiveByte(), std::optional<std::uint8_t>('c'));
+  ASSERT_TRUE(port->openPort());  // opening again ends the claim
+  EXPECT_FALSE(port->lineClaimed());
+  EXPECT_EQ(receive(*port, 2), (Bytes{'d', 'e'}));
 }
 
 TEST_F(SerialPortTest, LossOnAClaimedLineIsReportedOnce) {

@@ -35,9 +35,9 @@ TEST(PeerTimeField, AReceiverTimesOutWhenTheSenderAsksForNoTimeOut) {
     SCOPED_TRACE(c.what);
     ProgramWithPeer program(std::string(c.settings) + "receive\r");
     std::optional<testing::PeerPacket> ack;
-    // What comes before RECEIVE has opened the line is lost: the S goes
-    // again until it is answered.
-    for (int i = 0; i < 20 && !ack; ++i) {
+    // What comes before RECEIVE has opened the line is lost, and RECEIVE
+    // then asks for it with a NAK: the S goes again until it is answered.
+    for (int i = 0; i < 20 && (!ack || ack->type == 'N'); ++i) {
       program.peer.send('S', 0, c.peerInit);
       ack = program.peer.read(1, std::chrono::milliseconds(250));
     }

@@ -22,11 +22,12 @@ std::string initWithWindow(char windo) { return std::string(kDefaultInitParams) 
 
 // A receiver offered window 31 answers the Send-Init with its own offer
 // and the file header of DATA.TXT with an ACK. What comes before RECEIVE
-// has opened the line is lost: the S goes again until it is answered, and
-// the answers to repeats are skipped.
+// has opened the line is lost, and RECEIVE then asks for it with a NAK:
+// the S goes again until it is answered, and the answers to repeats are
+// skipped.
 void openWindowedFile(ProgramWithPeer& program) {
   std::optional<testing::PeerPacket> init;
-  for (int i = 0; i < 20 && !init; ++i) {
+  for (int i = 0; i < 20 && (!init || init->type == 'N'); ++i) {
     program.peer.send('S', 0, initWithWindow('?'));
     init = program.peer.read(1, std::chrono::milliseconds(250));
   }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <cstdint>
 #include <mutex>
 
@@ -21,6 +22,9 @@ void ClaimedDelivery::claim(PortLine& port) {
   // can come at any moment, and a purge always reads it.
   characterTime_ = characterTimeAt(port.line->speed());
   drainedAt_.reset();
+  mayHoldMore_ = false;
+  if (buffer_.empty()) buffer_.resize(kSize);
+  start_ = end_ = 0;
   std::unique_lock lock(handoff_.mutex);
   handoff_.claimed = true;
   handoff_.readerAside = false;
@@ -35,37 +39,58 @@ void ClaimedDelivery::claim(PortLine& port) {
 void ClaimedDelivery::end() {
   wakeOnEveryCharacter();
   std::lock_guard lock(handoff_.mutex);
+  // What the caller left (a host's words after a transfer) waits for the
+  // next consumer, as the reader would have left it.
+  if (end_ > start_) handler_.ring().putAll(buffer_.data() + start_, end_ - start_);
+  start_ = end_ = 0;
   handoff_.claimed = false;
   handoff_.readerAside = false;
 }
 
+void ClaimedDelivery::consume(std::size_t count) {
+  start_ += std::min(count, end_ - start_);
+  if (start_ == end_) start_ = end_ = 0;
+}
+
 void ClaimedDelivery::pull() {
+  mayHoldMore_ = false;
   if (!handoff_.claimed) return;
   PortLine& port = *handoff_.delivering;
-  const std::size_t room = handler_.ring().room();
-  if (port.lost.load() || room == 0) return;
+  if (port.lost.load()) return;
+  // What is left is moved to the front only when the end is reached, so
+  // most reads move nothing.
+  if (end_ == kSize && start_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + start_, end_ - start_);
+    end_ -= start_;
+    start_ = 0;
+  }
+  const std::size_t wanted = kSize - end_;
+  if (wanted == 0) return;
   // A tty read under a held wake-up stops at 64 characters; the wait it
   // was held for is over anyway.
   wakeOnEveryCharacter();
-  std::array<std::uint8_t, kLineChunk> buffer;
-  const std::size_t wanted = std::min(room, buffer.size());
   for (;;) {
-    const ssize_t got = ::read(port.line->fd(), buffer.data(), wanted);
+    const ssize_t got = ::read(port.line->fd(), buffer_.data() + end_, wanted);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && isTransient(errno)) {
       drainedAt_ = Clock::now();
+      mayHoldMore_ = false;
       return;
     }
     if (got <= 0) {
       handoff_.markLost(port, got == 0 ? 0 : errno);
       return;
     }
-    // A read that got less than it asked for took all the line held.
-    if (static_cast<std::size_t>(got) < wanted)
+    const auto size = static_cast<std::size_t>(got);
+    // A read that got less than it asked for took all the line held, unless
+    // it got all a tty's line discipline holds at once.
+    mayHoldMore_ = size == wanted || size >= kLineChunk;
+    if (size < wanted)
       drainedAt_ = Clock::now();
     else
       drainedAt_.reset();
-    handler_.deliver(port, buffer.data(), static_cast<std::size_t>(got));
+    end_ += handler_.keepInPlace(port, buffer_.data() + end_, size);
+    handler_.stopIfAbove(port, end_ - start_, kHighWater);
     return;
   }
 }
@@ -93,6 +118,7 @@ ClaimedDelivery::Duration ClaimedDelivery::arrivalBound(std::size_t count) const
 // A connection, which has no speed, is always read.
 void ClaimedDelivery::purge() {
   if (!drainedAt_ || Clock::now() - *drainedAt_ >= characterTime_) pull();
+  start_ = end_ = 0;
   std::lock_guard lock(handoff_.mutex);
   handler_.ring().clear();
 }
@@ -112,15 +138,15 @@ void ClaimedDelivery::holdForHost(PortLine& port) {
     const int ms = msUntil(deadline);
     if (ms == 0) break;
     pollfd input{port.line->fd(), POLLIN, 0};
-    // With the ring full nothing can be read: the hold runs out.
-    if (poll(&input, handler_.ring().room() > 0 ? 1 : 0, ms) > 0) pull();
+    // With the buffer full nothing can be read: the hold runs out.
+    if (poll(&input, waiting() < kSize ? 1 : 0, ms) > 0) pull();
   }
   handoff_.stopReceived = false;
 }
 
 // A host's XOFF is ours to read while a write waits for room.
 bool ClaimedDelivery::watchInput() {
-  if (handler_.ring().room() == 0) return false;
+  if (waiting() == kSize) return false;
   wakeOnEveryCharacter();
   return true;
 }

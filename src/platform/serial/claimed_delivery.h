@@ -2,15 +2,27 @@
 // Delivery by the main thread itself, once a caller that waits for input
 // most of the time (the packet layer) has claimed the open port's line: the
 // line's reader stands aside, the caller sleeps on the line, and pull() runs
-// the handler's rules on what it holds, into the same ring. A packet then
-// costs one wake-up and one read instead of a hand-off between two threads
-// per batch of bytes. A wait may be held until the rest of a packet is there
+// the handler's rules on what it holds. A packet then costs one wake-up and
+// one read instead of a hand-off between two threads per batch of bytes.
+// A wait may be held until the rest of a packet is there
 // (expectCharacters); a write the host has stopped reads the line itself
 // for the XON.
+//
+// What a claimed line brings is read, as much as the kernel holds up to
+// kSize (a window's worth of long packets comes in a few reads), into a
+// buffer of its own from which the caller takes it: the ring's 2,048 bytes
+// would split every long packet into reads, and each read would pass its
+// high-water mark. The stop character goes when what the caller has not
+// taken comes as near the top of this buffer as the ring's mark is to the
+// ring's: only when this side really falls behind. Bytes already in the
+// ring when the claim starts are taken first; what is left when it ends
+// goes back to the ring.
 
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "platform/serial/output_hold.h"
 #include "platform/serial/port_line.h"
@@ -24,6 +36,9 @@ class ClaimedDelivery final : public OutputHold {
  public:
   using Duration = std::chrono::steady_clock::duration;
 
+  static constexpr std::size_t kSize = 64 * 1024;
+  static constexpr std::size_t kHighWater = kSize - (ReceiveRing::kSize - ReceiveHandler::kHighWater);
+
   ClaimedDelivery(ReceiveHandoff& handoff, ReceiveHandler& handler) : handoff_(handoff), handler_(handler) {}
 
   // Takes reading of `port`, the delivering line (open, not lost, not
@@ -32,10 +47,18 @@ class ClaimedDelivery final : public OutputHold {
   // Hands reading back; the caller then wakes the reader.
   void end();
 
-  // Moves what the claimed line holds now, as much as the ring has room
+  // Moves what the claimed line holds now, as much as the buffer has room
   // for, through the handler's rules; a line found gone is marked lost.
   // Nothing while no line is claimed.
   void pull();
+  // The last read filled what it asked for, or all a tty gives in one
+  // read: more may wait in the kernel, and a read now finds it without a
+  // wait (or a change of the wake-up's count).
+  bool mayHoldMore() const { return mayHoldMore_; }
+  // What was read and not yet taken; consume takes the first `count` of it.
+  std::span<const std::uint8_t> receivable() const { return {buffer_.data() + start_, end_ - start_}; }
+  std::size_t waiting() const { return end_ - start_; }
+  void consume(std::size_t count);
   // Holds the claimed line's wake-up until `count` characters are there,
   // where the line can; then how long such a wait may last. Nothing, and a
   // wake-up on every character, when it cannot or `count` is 1.
@@ -65,6 +88,11 @@ class ClaimedDelivery final : public OutputHold {
   // takes on it (0 for a line without a speed; see purge).
   std::optional<std::chrono::steady_clock::time_point> drainedAt_;
   Duration characterTime_{};
+  // Read and kept from start_ to end_; allocated at the first claim.
+  std::vector<std::uint8_t> buffer_;
+  std::size_t start_ = 0;
+  std::size_t end_ = 0;
+  bool mayHoldMore_ = false;
 };
 
 }  // namespace varlin

@@ -103,7 +103,8 @@ void PortLines::reportLoss(PortLine& port) {
   readers_.settleWake();
 }
 
-bool PortLines::discardStaleInput(PortLine& port) {
+bool PortLines::discardStaleInput(PortLine& port, bool* discarded) {
+  if (discarded) *discarded = false;
   const int fd = port.line->fd();
   pollfd probe{fd, POLLIN | POLLRDHUP, 0};
   if (poll(&probe, 1, 0) > 0 && (probe.revents & (POLLHUP | POLLERR | POLLRDHUP | POLLNVAL))) {
@@ -112,6 +113,7 @@ bool PortLines::discardStaleInput(PortLine& port) {
   }
   int queued = 0;
   if (ioctl(fd, FIONREAD, &queued) != 0 || queued <= 0) return true;
+  if (discarded) *discarded = true;
   std::uint8_t discard[kLineChunk];
   // Only what is queued now: a host that never stops talking does not keep
   // us here.

@@ -52,8 +52,9 @@ class PortLines {
   void reportLoss(PortLine& port);
   // Bytes that came while the port was closed had no handler to take them:
   // they are thrown away, as the UART's were. A line that hung up meanwhile
-  // is marked lost (false).
-  bool discardStaleInput(PortLine& port);
+  // is marked lost (false). `discarded`, when given, is set to whether any
+  // byte went.
+  bool discardStaleInput(PortLine& port, bool* discarded = nullptr);
 
   // SET BAUD on `port`, whose record holds the new setting: see
   // SerialPort::setSpeed.

@@ -24,56 +24,71 @@ void ReceiveHandler::takeSettings(const PortConfig& config, LineKind kind) {
 // per byte. The wake-up is for a consumer waiting on the handoff's wakeFd,
 // which a claimed line has not.
 void ReceiveHandler::deliver(PortLine& port, std::uint8_t* bytes, std::size_t size) {
-  std::uint8_t* kept = bytes;
-  std::size_t keptCount = 0;
   bool resumeCame = false;
   ReceiveRing::Stored stored{};
   bool storedAny = false;
-  bool flowOn = false;
   bool sendsStop = false;
   bool claimed = false;
   {
     std::lock_guard lock(handoff_.mutex);
     if (handoff_.delivering != &port) return;  // closed while the bytes were read
-    flowOn = flowOn_;
     sendsStop = sendsStop_;
     claimed = handoff_.claimed;
-    // Most reads hold nothing to drop or act on: they are stored as read.
-    // (A count, not an early exit, so the look takes a few instructions a
-    // character.)
-    const std::uint8_t xoff = xoffChar_;
-    const std::uint8_t xon = xonChar_;
-    std::size_t special = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-      const std::uint8_t byte = bytes[i];
-      special += (byte == ascii::kNul) | (byte == ascii::kDel) | (flowOn & ((byte == xoff) | (byte == xon)));
-    }
-    for (std::size_t i = 0; i < size && special > 0; ++i) {
-      const std::uint8_t byte = bytes[i];
-      if (byte == ascii::kNul || byte == ascii::kDel) continue;
-      if (flowOn) {
-        // All 8 bits compare: under MARK parity 0x93 is data, not XOFF.
-        if (byte == xoffChar_) {
-          handoff_.stopReceived = true;
-          continue;
-        }
-        if (byte == xonChar_) {
-          handoff_.stopReceived = false;
-          resumeCame = true;
-          continue;
-        }
-      }
-      kept[keptCount++] = byte;
-    }
-    if (special == 0) keptCount = size;
+    const std::size_t keptCount = packKept(bytes, size, resumeCame);
     if (keptCount > 0) {
-      stored = ring_.putAll(kept, keptCount);
+      stored = ring_.putAll(bytes, keptCount);
       storedAny = true;
     }
   }
   if (resumeCame) handoff_.resumed.notify_all();
   if (storedAny && stored.before == 0 && !claimed) handoff_.signalWake();
   if (storedAny && sendsStop && stored.after > kHighWater && !stopSent_.load()) sendStop(port);
+}
+
+std::size_t ReceiveHandler::keepInPlace(PortLine& port, std::uint8_t* bytes, std::size_t size) {
+  bool resumeCame = false;
+  std::size_t keptCount = 0;
+  {
+    std::lock_guard lock(handoff_.mutex);
+    if (handoff_.delivering != &port) return 0;
+    keptCount = packKept(bytes, size, resumeCame);
+  }
+  if (resumeCame) handoff_.resumed.notify_all();
+  return keptCount;
+}
+
+std::size_t ReceiveHandler::packKept(std::uint8_t* bytes, std::size_t size, bool& resumeCame) {
+  const bool flowOn = flowOn_;
+  // Most reads hold nothing to drop or act on: they are kept as read. (A
+  // count, not an early exit, so the look takes a few instructions a
+  // character.)
+  const std::uint8_t xoff = xoffChar_;
+  const std::uint8_t xon = xonChar_;
+  std::size_t special = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t byte = bytes[i];
+    special += (byte == ascii::kNul) | (byte == ascii::kDel) | (flowOn & ((byte == xoff) | (byte == xon)));
+  }
+  if (special == 0) return size;
+  std::size_t keptCount = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint8_t byte = bytes[i];
+    if (byte == ascii::kNul || byte == ascii::kDel) continue;
+    if (flowOn) {
+      // All 8 bits compare: under MARK parity 0x93 is data, not XOFF.
+      if (byte == xoff) {
+        handoff_.stopReceived = true;
+        continue;
+      }
+      if (byte == xon) {
+        handoff_.stopReceived = false;
+        resumeCame = true;
+        continue;
+      }
+    }
+    bytes[keptCount++] = byte;
+  }
+  return keptCount;
 }
 
 // Our stop character goes out whatever the host's own XOFF says: waiting on
@@ -90,9 +105,10 @@ void ReceiveHandler::sendStop(PortLine& port) {
   output_.sendFlowCharacter(port, stop);
 }
 
-void ReceiveHandler::resumeAfterStop(PortLine& port, const PortConfig& config) {
+void ReceiveHandler::resumeAfterStop(PortLine& port, const PortConfig& config, std::optional<std::size_t> waiting,
+                                     std::size_t highWater) {
   std::lock_guard flow(flowMutex_);
-  if (!stopSent_.load() || ring_.count() >= kHighWater) return;
+  if (!stopSent_.load() || waiting.value_or(ring_.count()) >= highWater) return;
   if (port.line && !port.lost.load()) output_.sendFlowCharacter(port, applyParity(config.xonChar, config.parity));
   stopSent_ = false;  // also when the send failed
 }

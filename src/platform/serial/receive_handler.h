@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "platform/screen/ascii.h"
 #include "platform/serial/paced_output.h"
@@ -40,6 +41,20 @@ class ReceiveHandler {
   // A run of bytes read from `port`'s line, packed in place as the rules
   // keep them. Nothing is stored unless `port` is the delivering line.
   void deliver(PortLine& port, std::uint8_t* bytes, std::size_t size);
+  // The same rules for a claimed line, whose reader keeps what passes in
+  // its own buffer: the kept bytes are packed at the start of the run and
+  // their count returned (0 unless `port` is the delivering line). Our stop
+  // character is then the reader's to ask for (stopIfAbove).
+  std::size_t keepInPlace(PortLine& port, std::uint8_t* bytes, std::size_t size);
+  // Our stop character goes once `waiting` bytes the consumer has not taken
+  // are more than `highWater` (with flow control on, not to a command's
+  // pseudo-terminal); the resume follows once fewer than `highWater` wait.
+  void stopIfAbove(PortLine& port, std::size_t waiting, std::size_t highWater) {
+    if (sendsStop_ && waiting > highWater && !stopSent_.load()) sendStop(port);
+  }
+  void resumeIfBelow(PortLine& port, const PortConfig& config, std::size_t waiting, std::size_t highWater) {
+    if (config.flowControl == 1 && waiting < highWater) resumeAfterStop(port, config, waiting, highWater);
+  }
   // Our stop character has gone and no resume yet.
   bool stopSent() const { return stopSent_.load(); }
   // For the consumer before it looks at the ring, while stopSent(): once
@@ -47,19 +62,27 @@ class ReceiveHandler {
   // `config` (the current port's line and record).
   // Every byte taken asks, so the look at the ring costs no call.
   void resumeIfDrained(PortLine& port, const PortConfig& config) {
-    if (config.flowControl == 1 && ring_.count() < kHighWater) resumeAfterStop(port, config);
+    if (config.flowControl == 1 && ring_.count() < kHighWater) resumeAfterStop(port, config, std::nullopt, kHighWater);
   }
 
  private:
+  // Packs the bytes the rules keep at the start of the run and acts on the
+  // host's XOFF and XON; their count. Under the handoff's lock.
+  std::size_t packKept(std::uint8_t* bytes, std::size_t size, bool& resumeCame);
   void sendStop(PortLine& port);
-  void resumeAfterStop(PortLine& port, const PortConfig& config);
+  // `waiting`: what a claimed line's reader holds; none for the ring, whose
+  // count is read again here (the reader thread may have added to it).
+  void resumeAfterStop(PortLine& port, const PortConfig& config, std::optional<std::size_t> waiting,
+                       std::size_t highWater);
 
   ReceiveHandoff& handoff_;
   PacedOutput& output_;
   ReceiveRing ring_;
   // The flow settings the rules work with, under the handoff's lock.
   bool flowOn_ = false;
-  bool sendsStop_ = false;  // our stop character near the top of the ring
+  // Our stop character near the top of the ring. Read without the lock by
+  // stopIfAbove, on the main thread that alone writes it.
+  bool sendsStop_ = false;
   std::uint8_t xoffChar_ = ascii::kXoff;
   std::uint8_t xonChar_ = ascii::kXon;
   std::uint8_t parity_ = kParityNone;

@@ -64,11 +64,12 @@ bool SerialPort::openPort() {
   // a shell's prompt, say, answer that.
   PortLine& port = currentLine();
   bool fresh = false;
+  discardedAtOpen_ = false;
   for (int attempt = 0; attempt < 2 && !fresh; ++attempt) {
     const bool wasOpen = port.line && !port.lost.load();
     const bool unheard = wasOpen && !port.usedByCommand && lineKindOf(port.spec) == LineKind::Exec;
     if (!lines_.usable(port, PortLines::Use::Command)) return false;
-    fresh = !wasOpen || unheard || lines_.discardStaleInput(port);
+    fresh = !wasOpen || unheard || lines_.discardStaleInput(port, &discardedAtOpen_);
   }
   port.usedByCommand = true;
   if (!fresh) {
@@ -119,9 +120,16 @@ std::optional<std::uint8_t> SerialPort::receiveByte() {
 
 std::span<const std::uint8_t> SerialPort::receivable() {
   // Checked here, so a byte taken while no stop is out costs no call.
-  if (handler_.stopSent()) [[unlikely]]
-    handler_.resumeIfDrained(currentLine(), current());
-  const std::span<const std::uint8_t> waiting = handler_.ring().peek();
+  if (handler_.stopSent()) [[unlikely]] {
+    if (handoff_.claimed)
+      handler_.resumeIfBelow(currentLine(), current(), claimedDelivery_.waiting(), ClaimedDelivery::kHighWater);
+    else
+      handler_.resumeIfDrained(currentLine(), current());
+  }
+  std::span<const std::uint8_t> waiting = handler_.ring().peek();
+  // A claimed line's reads wait behind what the ring held when the claim
+  // began.
+  if (waiting.empty() && handoff_.claimed) waiting = claimedDelivery_.receivable();
   if (waiting.empty()) {
     PortLine& port = currentLine();
     if (port.line && port.lost.load()) lines_.reportLoss(port);
@@ -132,6 +140,10 @@ std::span<const std::uint8_t> SerialPort::receivable() {
 
 void SerialPort::consume(std::size_t count) {
   if (count == 0) return;
+  if (handoff_.claimed && handler_.ring().count() == 0) {
+    claimedDelivery_.consume(count);
+    return;
+  }
   const std::size_t left = handler_.ring().drop(count);
   if (handoff_.claimed) return;
   // A reader that found the ring full waits to be told there is room.

@@ -98,6 +98,9 @@ class SerialPort {
   // Stops delivery and waits until what was written has left.
   void closePort();
   bool isOpen() const { return handoff_.delivering != nullptr; }
+  // The last openPort that opened the port threw away bytes that had come
+  // before it (a packet the other side sent first, say).
+  bool discardedAtOpen() const { return discardedAtOpen_; }
   // A script's dialogue keeps the open port open from its first INPUT or
   // OUTPUT on: what the host says between commands waits in the ring (or in
   // the kernel while the ring is full) for the next command that reads,
@@ -177,6 +180,9 @@ class SerialPort {
   // room for, into the ring under the handler's rules; a line found gone is
   // marked lost. Otherwise nothing: the reader thread delivers.
   void pullLine();
+  // While claimed: the last read may have left characters in the kernel,
+  // so reading again finds them without a wait.
+  bool lineMayHoldMore() const { return handoff_.claimed && claimedDelivery_.mayHoldMore(); }
   // While claimed: a wait on inputFd() need not end before `count`
   // characters are there (the rest of a packet of known length), where the
   // line can hold its wake-up so; then returns how long the caller should
@@ -198,8 +204,10 @@ class SerialPort {
   // Bytes that came before the loss may still wait in the ring.
   bool lineLost() const;
 
-  // For a debug display.
-  std::size_t waiting() const { return handler_.ring().count(); }
+  // For a debug display, and a claimed line's reads not yet taken.
+  std::size_t waiting() const {
+    return handler_.ring().count() + (handoff_.claimed ? claimedDelivery_.waiting() : 0);
+  }
   std::uint64_t overflowCount() const { return handler_.ring().overflows(); }
   bool stopSent() const { return handler_.stopSent(); }
   bool stopReceived() const { return handoff_.stopReceived.load(); }
@@ -217,6 +225,7 @@ class SerialPort {
   std::array<PortConfig, 2>& configs_;
   int current_ = 0;
   bool heldOpen_ = false;
+  bool discardedAtOpen_ = false;
   // The parts, each built on those before it.
   ReceiveHandoff handoff_;
   PacedOutput output_{handoff_};
