@@ -11,9 +11,14 @@
 #
 #   bench/transfer_bench.sh [BUILD_DIR]     (default: build-bench)
 #
+# Then the system calls per packet of each side of ext and of sz/rz on the
+# unlimited line, and a table of BENCH_STARTS (default 40) transfers whose
+# two ends start in the same moment, which must never wait for a time-out.
+#
 # BENCH_BIG (default 8 MiB) is the file size on the unlimited line,
 # BENCH_SLOW (default 256 KiB) on the 115200 bit/s one, BENCH_SLOWEST
-# (default 32 KiB) on the 9600 bit/s one; BENCH_PROFILE=0 skips the
+# (default 32 KiB) on the 9600 bit/s one; BENCH_SETTINGS (default
+# "pl94 default ext") the varlin settings run; BENCH_PROFILE=0 skips the
 # profile. Needs line_relay beside varlin, lrzsz, /usr/bin/time, strace,
 # and perf or valgrind for the profile.
 set -u
@@ -26,7 +31,9 @@ SLOW=${BENCH_SLOW:-262144}
 SLOWEST=${BENCH_SLOWEST:-32768}
 LATENCY_MS=20
 PROFILE=${BENCH_PROFILE:-1}
-for tool in "$VARLIN" "$RELAY" /usr/bin/time sz rz perl; do
+SETTINGS=${BENCH_SETTINGS:-pl94 default ext}
+STARTS=${BENCH_STARTS:-40}
+for tool in "$VARLIN" "$RELAY" /usr/bin/time sz rz perl strace; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 WORK=$(mktemp -d /tmp/varlin-bench-XXXXXX)
@@ -41,6 +48,20 @@ for kind in text random repetitive; do
   "make_$kind" "$WORK/files/big-$kind" "$BIG"
   "make_$kind" "$WORK/files/slow-$kind" "$SLOW"
   "make_$kind" "$WORK/files/slowest-$kind" "$SLOWEST"
+done
+
+# Characters per file byte in the data fields under the default prefixing
+# (control characters, DEL, their 8-bit twins and the prefixes themselves
+# take a prefix), runs of equal bytes not counted: what a line whose
+# framing cost nothing would carry. Shown for text and random files only.
+prefixing_per_byte() {
+  perl -e 'local $/; open my $f, "<", $ARGV[0] or die; binmode $f; my $d = <$f>;
+    my $n = () = $d =~ /[\x00-\x1f\x7f\x80-\x9f\xff#~\xa3\xfe]/g;
+    printf "%.5f\n", 1 + $n / length $d' "$1"
+}
+declare -A PREFIXING
+for kind in text random; do
+  for prefix in slow slowest; do PREFIXING[$prefix-$kind]=$(prefixing_per_byte "$WORK/files/$prefix-$kind"); done
 done
 
 # ---- One transfer ------------------------------------------------------------
@@ -109,7 +130,9 @@ run() {
   ba=$(sed -n 's/^b>a in=\([0-9]*\).*/\1/p' "$dir/stats")
   ans_a=$(sed -n 's/^a answers=.* mean-answer-us=\([0-9]*\)/\1/p' "$dir/stats")
   ans_b=$(sed -n 's/^b answers=.* mean-answer-us=\([0-9]*\)/\1/p' "$dir/stats")
+  local prefixing=${PREFIXING[$file]:-0}
   awk -v p="$program" -v l="$line" -v f="${file#*-}" -v set="$setting" -v size="$size" -v wall="$s_wall" \
+      -v prefixing="$prefixing" \
       -v su="$s_user" -v ss="$s_sys" -v ru="$r_user" -v rs="$r_sys" -v ab="$ab" -v ba="$ba" -v ok="$ok" -v ans="$ans_a/$ans_b" \
       -v bps="$bps" -v protocol="$program" 'BEGIN {
     mb = size / 1048576; rate = size / wall; line = ab + ba
@@ -122,15 +145,17 @@ run() {
       allowed = sprintf("%.0f", per * bps / 10); pct = sprintf("%.1f%%", 100 * rate / allowed)
     }
     if (protocol != "varlin") ans = "-"
-    printf "%-9s %-10s %-7s %-7s %9d %8.2f %10.0f %8.3f %8.3f %10d %9d %6.3f %9s %7s %9s %s\n",
-      l, f, p, set, size, wall, rate, (su + ss) / mb, (ru + rs) / mb, ab, ba, size / line, allowed, pct, ans, ok
+    # What the prefixing alone allows: the forward direction to itself.
+    ofprefix = (l != "unlimited" && prefixing > 0 && protocol == "varlin") ? sprintf("%.1f%%", 100 * rate * prefixing / (bps / 10)) : "-"
+    printf "%-9s %-10s %-7s %-7s %9d %8.2f %10.0f %8.3f %8.3f %10d %9d %6.3f %9s %7s %9s %s %s\n",
+      l, f, p, set, size, wall, rate, (su + ss) / mb, (ru + rs) / mb, ab, ba, size / line, allowed, pct, ans, ok, ofprefix
   }'
 }
 
 header() {
-  printf "%-9s %-10s %-7s %-7s %9s %8s %10s %8s %8s %10s %9s %6s %9s %7s %9s %s\n" \
+  printf "%-9s %-10s %-7s %-7s %9s %8s %10s %8s %8s %10s %9s %6s %9s %7s %9s %s %s\n" \
     line file program setting bytes seconds bytes/s "snd s/MB" "rcv s/MB" "line a>b" "line b>a" \
-    "eff" "allowed" "of it" "answer us" check
+    "eff" "allowed" "of it" "answer us" check "of prefixing"
 }
 
 echo "# $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, $(uname -r)"
@@ -146,18 +171,103 @@ for line in unlimited 115200 9600+20ms; do
     *) prefix=slowest ;;
   esac
   for kind in text random repetitive; do
-    run varlin "$line" "$prefix-$kind" pl94
-    run varlin "$line" "$prefix-$kind" default
-    run varlin "$line" "$prefix-$kind" ext
+    for setting in $SETTINGS; do run varlin "$line" "$prefix-$kind" "$setting"; done
     run lrzsz "$line" "$prefix-$kind" -
   done
 done | tee "$WORK/rows"
 
 echo
-echo "# ext against its goals: >= 95 % of what the line allows (rate-limited), >= 25 % of sz/rz (unlimited)"
-awk '$4 == "ext" { if ($1 == "unlimited") ext[$1 " " $2] = $7; else printf "%-9s %-10s ext %s of what the line allows\n", $1, $2, $14 }
-     $3 == "lrzsz" && $1 == "unlimited" { sz[$1 " " $2] = $7 }
-     END { for (k in ext) if (sz[k] > 0) printf "%-20s ext %.1f%% of sz/rz\n", k, 100 * ext[k] / sz[k] }' "$WORK/rows"
+echo "# ext against sz/rz: throughput, and CPU per MiB on each side (ext / sz/rz);"
+echo "# on the rate-limited lines also the share of what the line and the prefixing allow"
+awk '$4 == "ext" { k = $1 " " $2; ext[k] = $7; es[k] = $8; er[k] = $9; line[k] = $14; pre[k] = $17; order[++n] = k }
+     $3 == "lrzsz" { k = $1 " " $2; sz[k] = $7; ss[k] = $8; sr[k] = $9 }
+     END { for (i = 1; i <= n; i++) { k = order[i]; if (sz[k] <= 0) continue
+             printf "%-20s ext %6.1f%% of sz/rz   sender CPU %5.2fx   receiver CPU %5.2fx", k, 100 * ext[k] / sz[k],
+               (ss[k] > 0 ? es[k] / ss[k] : 0), (sr[k] > 0 ? er[k] / sr[k] : 0)
+             if (line[k] != "-") printf "   %s of the line, %s of the prefixing", line[k], pre[k]
+             printf "\n" } }' "$WORK/rows"
+
+# ---- System calls per packet (unlimited line) --------------------------------
+# strace -c -f on each side of one transfer of the unlimited line's random
+# file: every call, divided by the Data packets (ext) or the sender's
+# frames (sz/rz, whose data subpackets have no frame of their own: its
+# figure is per 1,024 bytes of file).
+echo
+echo "# system calls per packet, unlimited line, ${BIG}-byte random file (strace -c -f)"
+syscalls_run() {  # PROGRAM: prints "PROGRAM send-calls recv-calls packets"
+  local program=$1 dir=$WORK/sys
+  rm -rf "$dir"
+  mkdir -p "$dir/send" "$dir/recv"
+  cp "$WORK/files/big-random" "$dir/send/DATA.BIN"
+  local opts=()
+  [ "$program" = varlin ] && opts+=(--frames 1)
+  start_relay "$dir" "${opts[@]}"
+  if [ "$program" = varlin ]; then
+    local ext="set block-check-type 3, set transfer window 31, set transfer long-packets 9024"
+    (cd "$dir/recv" && exec strace -c -f -o "$dir/recv.strace" "$VARLIN" --com1 "$dir/b" "$ext, receive" \
+      </dev/null >/dev/null 2>&1) &
+    local recv_pid=$!
+    sleep 0.3
+    (cd "$dir/send" && exec strace -c -f -o "$dir/send.strace" "$VARLIN" --com1 "$dir/a" "$ext, send DATA.BIN" \
+      </dev/null >/dev/null 2>&1)
+  else
+    (cd "$dir/recv" && exec strace -c -f -o "$dir/recv.strace" rz -b -y -q <"$dir/b" >"$dir/b" 2>/dev/null) &
+    local recv_pid=$!
+    sleep 0.3
+    (cd "$dir/send" && exec strace -c -f -o "$dir/send.strace" sz -b -q DATA.BIN <"$dir/a" >"$dir/a" 2>/dev/null)
+  fi
+  wait "$recv_pid"
+  stop_relay
+  local packets
+  if [ "$program" = varlin ]; then
+    packets=$(sed -n 's/^a>b frames=.* D=\([0-9]*\).*/\1/p' "$dir/stats")
+  else
+    packets=$(( $(stat -c %s "$WORK/files/big-random") / 1024 ))
+  fi
+  local calls_s calls_r
+  calls_s=$(awk '$NF == "total" { print $4 }' "$dir/send.strace")
+  calls_r=$(awk '$NF == "total" { print $4 }' "$dir/recv.strace")
+  cmp -s "$WORK/files/big-random" "$dir/recv/DATA.BIN" || echo "# $program: the file received differs"
+  awk -v p="$program" -v s="$calls_s" -v r="$calls_r" -v n="$packets" 'BEGIN {
+    printf "%-7s %8d packets   sender %6.2f calls a packet   receiver %6.2f calls a packet\n", p, n, s / n, r / n }'
+  for side in send recv; do
+    printf "  %s:" "$side"
+    awk 'NR > 2 && $1 ~ /^[0-9.]+$/ && NF >= 5 && $NF != "total" { print $4, $NF }' "$dir/$side.strace" |
+      sort -k1,1nr | head -5 |
+      awk '{ printf " %s %s", $2, $1 } END { printf "\n" }'
+  done
+}
+syscalls_run varlin
+syscalls_run lrzsz
+
+# ---- Starting both ends together ---------------------------------------------
+# Both ends start in the same moment, default settings, a 16 KiB text
+# file on the unlimited line: a Send-Init thrown away by the receiver's
+# open must not leave the transfer waiting for the sender's time-out.
+echo
+echo "# $STARTS transfers with both ends started together (no stagger), default settings, 16 KiB text"
+head -c 16384 "$WORK/files/slow-text" > "$WORK/files/start-text"
+for ((i = 1; i <= STARTS; i++)); do
+  dir=$WORK/start
+  rm -rf "$dir"
+  mkdir -p "$dir/send" "$dir/recv"
+  cp "$WORK/files/start-text" "$dir/send/DATA.BIN"
+  start_relay "$dir"
+  t0=$(date +%s%N)
+  (cd "$dir/recv" && exec timeout 60 "$VARLIN" --com1 "$dir/b" "receive" </dev/null >/dev/null 2>&1) &
+  recv_pid=$!
+  (cd "$dir/send" && exec timeout 60 "$VARLIN" --com1 "$dir/a" "send DATA.BIN" </dev/null >/dev/null 2>&1) &
+  send_pid=$!
+  wait "$recv_pid" "$send_pid"
+  t1=$(date +%s%N)
+  stop_relay
+  ok=ok
+  cmp -s "$WORK/files/start-text" "$dir/recv/DATA.BIN" || ok=DIFFERS
+  echo "$(( (t1 - t0) / 1000000 )) $ok"
+done > "$WORK/starts"
+sort -n "$WORK/starts" | awk '{ ms[NR] = $1; if ($2 != "ok") bad++; if ($1 >= 4000) slow++ }
+  END { printf "runs %d   median %d ms   slowest %d ms   fastest %d ms   waited for a time-out (>= 4 s) %d   files differing %d\n",
+          NR, ms[int((NR + 1) / 2)], ms[NR], ms[1], slow, bad }'
 
 [ "$PROFILE" = 1 ] || exit 0
 
