@@ -42,7 +42,7 @@ void ReceiveHandler::deliver(PortLine& port, std::uint8_t* bytes, std::size_t si
   }
   if (resumeCame) handoff_.resumed.notify_all();
   if (storedAny && stored.before == 0 && !claimed) handoff_.signalWake();
-  if (storedAny && sendsStop && stored.after > kHighWater && !stopSent_.load()) sendStop(port);
+  if (storedAny && sendsStop && stored.after > kHighWater && !stopSent_.load()) sendStop(port, true);
 }
 
 std::size_t ReceiveHandler::keepInPlace(PortLine& port, std::uint8_t* bytes, std::size_t size) {
@@ -93,16 +93,27 @@ std::size_t ReceiveHandler::packKept(std::uint8_t* bytes, std::size_t size, bool
 
 // Our stop character goes out whatever the host's own XOFF says: waiting on
 // it here would only hold up the reader that has to see the host's XON.
-void ReceiveHandler::sendStop(PortLine& port) {
+// The reader stored the bytes before it sends the stop, and the consumer
+// may have taken them all in between: it looked for a stop to answer
+// before there was one and will not look again while the host, stopped,
+// sends nothing more. So once the stop is out the ring is looked at again
+// (`ringMayDrain`), and the resume goes at once if it has drained.
+void ReceiveHandler::sendStop(PortLine& port, bool ringMayDrain) {
   std::lock_guard flow(flowMutex_);
   if (stopSent_.load()) return;
   std::uint8_t stop;
+  std::uint8_t resume;
   {
     std::lock_guard lock(handoff_.mutex);
     stop = applyParity(xoffChar_, parity_);
+    resume = applyParity(xonChar_, parity_);
   }
   stopSent_ = true;  // whether or not it goes
   output_.sendFlowCharacter(port, stop);
+  if (ringMayDrain && ring_.count() < kHighWater) {
+    if (port.line && !port.lost.load()) output_.sendFlowCharacter(port, resume);
+    stopSent_ = false;
+  }
 }
 
 void ReceiveHandler::resumeAfterStop(PortLine& port, const PortConfig& config, std::optional<std::size_t> waiting,

@@ -50,7 +50,7 @@ class ReceiveHandler {
   // are more than `highWater` (with flow control on, not to a command's
   // pseudo-terminal); the resume follows once fewer than `highWater` wait.
   void stopIfAbove(PortLine& port, std::size_t waiting, std::size_t highWater) {
-    if (sendsStop_ && waiting > highWater && !stopSent_.load()) sendStop(port);
+    if (sendsStop_ && waiting > highWater && !stopSent_.load()) sendStop(port, false);
   }
   void resumeIfBelow(PortLine& port, const PortConfig& config, std::size_t waiting, std::size_t highWater) {
     if (config.flowControl == 1 && waiting < highWater) resumeAfterStop(port, config, waiting, highWater);
@@ -69,7 +69,9 @@ class ReceiveHandler {
   // Packs the bytes the rules keep at the start of the run and acts on the
   // host's XOFF and XON; their count. Under the handoff's lock.
   std::size_t packKept(std::uint8_t* bytes, std::size_t size, bool& resumeCame);
-  void sendStop(PortLine& port);
+  // `ringMayDrain`: sent by a reader thread for the ring, which the
+  // consumer drains meanwhile.
+  void sendStop(PortLine& port, bool ringMayDrain);
   // `waiting`: what a claimed line's reader holds; none for the ring, whose
   // count is read again here (the reader thread may have added to it).
   void resumeAfterStop(PortLine& port, const PortConfig& config, std::optional<std::size_t> waiting,
