@@ -18,7 +18,8 @@
 # BENCH_BIG (default 8 MiB) is the file size on the unlimited line,
 # BENCH_SLOW (default 256 KiB) on the 115200 bit/s one, BENCH_SLOWEST
 # (default 32 KiB) on the 9600 bit/s one; BENCH_SETTINGS (default
-# "pl94 default ext") the varlin settings run; BENCH_PROFILE=0 skips the
+# "pl94 default ext") the varlin settings run, BENCH_LINES (default
+# "unlimited 115200 9600+20ms") the lines; BENCH_PROFILE=0 skips the
 # profile. Needs line_relay beside varlin, lrzsz, /usr/bin/time, strace,
 # and perf or valgrind for the profile.
 set -u
@@ -33,6 +34,7 @@ LATENCY_MS=20
 PROFILE=${BENCH_PROFILE:-1}
 SETTINGS=${BENCH_SETTINGS:-pl94 default ext}
 STARTS=${BENCH_STARTS:-40}
+LINES=${BENCH_LINES:-unlimited 115200 9600+20ms}
 for tool in "$VARLIN" "$RELAY" /usr/bin/time sz rz perl strace; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
@@ -164,7 +166,7 @@ echo "# 9600 bit/s line with ${LATENCY_MS} ms latency each way: ${SLOWEST}-byte 
 echo "# eff = file bytes per line byte (both directions); allowed = what the packets allow at the line's bytes/s;"
 echo "# answer us = mean time from a packet's delivery to the first byte of the answer, sender/receiver"
 header
-for line in unlimited 115200 9600+20ms; do
+for line in $LINES; do
   case $line in
     unlimited) prefix=big ;;
     115200) prefix=slow ;;
