@@ -98,6 +98,11 @@ void ClaimedDelivery::pull() {
 std::optional<ClaimedDelivery::Duration> ClaimedDelivery::expectCharacters(std::size_t count) {
   if (!handoff_.claimed) return std::nullopt;
   SerialLine& line = *handoff_.delivering->line;
+  // A rest longer than a wake-up can be held for (a long packet's) is not
+  // held: the hold would end a fraction of the way in, and each hold costs
+  // two changes of the line's settings. The first batch wakes the wait,
+  // and a read then takes all the line has (most often the rest).
+  if (count > UCHAR_MAX) count = 1;
   const auto held = static_cast<unsigned char>(std::clamp<std::size_t>(count, 1, UCHAR_MAX));
   if (!line.setReadMinimum(held) || held == 1) {
     line.setReadMinimum(1);

@@ -61,7 +61,8 @@ class ClaimedDelivery final : public OutputHold {
   void consume(std::size_t count);
   // Holds the claimed line's wake-up until `count` characters are there,
   // where the line can; then how long such a wait may last. Nothing, and a
-  // wake-up on every character, when it cannot or `count` is 1.
+  // wake-up on every character, when it cannot, `count` is 1 or more than
+  // a hold can take (255).
   std::optional<Duration> expectCharacters(std::size_t count);
   // How long `count` characters may take before the line stands still.
   Duration arrivalBound(std::size_t count) const;

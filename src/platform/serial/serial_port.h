@@ -185,7 +185,8 @@ class SerialPort {
   bool lineMayHoldMore() const { return handoff_.claimed && claimedDelivery_.mayHoldMore(); }
   // While claimed: a wait on inputFd() need not end before `count`
   // characters are there (the rest of a packet of known length), where the
-  // line can hold its wake-up so; then returns how long the caller should
+  // line can hold its wake-up so (255 at most: a longer rest is not held);
+  // then returns how long the caller should
   // let such a wait last before it asks for 1 again (the characters may
   // never all come). 1, or a line that cannot, wakes on every character.
   // Reading the line (pullLine), ending the claim and the driver's own
