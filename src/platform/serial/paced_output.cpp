@@ -20,7 +20,10 @@ PacedOutput::Outcome PacedOutput::send(PortLine& port, std::span<const std::uint
   const bool hostMayStop = config.flowControl == 1;
   std::array<std::uint8_t, kLineChunk> framed;
   for (std::size_t done = 0; done < bytes.size();) {
-    const std::size_t size = std::min(bytes.size() - done, framed.size());
+    // Without parity the bytes go as they are, in one write (a long
+    // packet is tens of chunks); the host's XOFF is still looked at
+    // whenever the line takes only part.
+    const std::size_t size = parity != kParityNone ? std::min(bytes.size() - done, framed.size()) : bytes.size() - done;
     const std::uint8_t* run = bytes.data() + done;
     if (parity != kParityNone) {
       std::transform(run, run + size, framed.begin(), [parity](std::uint8_t b) { return applyParity(b, parity); });
