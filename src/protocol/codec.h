@@ -116,14 +116,29 @@ std::uint16_t encodeFromRecords(const CodecParams& params, std::size_t room, Rec
 // `sink(byte, count)` (count >= 1), which answers false to stop. Returns
 // false when the sink stopped. A prefix that the field ends inside yields
 // nothing.
+// A sink that also takes a run of bytes at once (`putRun(run)`) is given
+// each run of characters that stand for themselves in one call: in text
+// nearly all of a field, in random bytes a few characters between prefixes.
 template <typename Sink>
 bool decodeData(const CodecParams& params, std::span<const std::uint8_t> field, Sink&& sink) {
   const std::uint8_t q = params.quote;
   const std::uint8_t e = params.eightBitPrefix;
   const std::uint8_t r = params.repeatPrefix;
+  // A prefix not in use compares as the control prefix.
+  const std::uint8_t eOrQ = e != 0 ? e : q;
+  const std::uint8_t rOrQ = r != 0 ? r : q;
   const std::size_t n = field.size();
   std::size_t i = 0;
   while (i < n) {
+    if constexpr (requires { sink.putRun(field); }) {
+      std::size_t end = i;
+      while (end < n && field[end] != q && field[end] != eOrQ && field[end] != rOrQ) ++end;
+      if (end > i) {
+        if (!sink.putRun(field.subspan(i, end - i))) return false;
+        i = end;
+        continue;
+      }
+    }
     std::uint8_t c = field[i++];
     unsigned count = 1;
     if (r != 0 && c == r) {
@@ -197,6 +212,23 @@ class RecordSink {
       record_.bufPos = static_cast<std::uint8_t>(record_.bufPos + stored);
       record_.bufCount = static_cast<std::uint16_t>(record_.bufCount - stored);
       count -= stored;
+    }
+    return true;
+  }
+
+  bool putRun(std::span<const std::uint8_t> run) {
+    while (!run.empty()) {
+      if (record_.bufCount == 0) {
+        if (!writeRecord_(record_)) return false;
+        if (record_.bufCount == 0) return false;  // a writer that did not empty the buffer
+      }
+      const std::span<std::uint8_t> places = record_.freePlaces();
+      if (places.empty()) return false;  // counters that contradict each other
+      const std::size_t stored = run.size() < places.size() ? run.size() : places.size();
+      std::memcpy(places.data(), run.data(), stored);
+      record_.bufPos = static_cast<std::uint8_t>(record_.bufPos + stored);
+      record_.bufCount = static_cast<std::uint16_t>(record_.bufCount - stored);
+      run = run.subspan(stored);
     }
     return true;
   }

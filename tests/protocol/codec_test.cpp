@@ -291,3 +291,39 @@ TEST(RecordBuffer, ContradictoryCountersStayInsideTheRecord) {
 
 }  // namespace
 }  // namespace varlin
+
+namespace varlin {
+namespace {
+
+// Takes each byte with its count, as a sink without runs is given them.
+struct ByteAtATimeSink {
+  Bytes bytes;
+  bool operator()(std::uint8_t byte, unsigned count) {
+    bytes.insert(bytes.end(), count, byte);
+    return true;
+  }
+};
+
+// The file's sink takes runs of characters that stand for themselves in one
+// step: whatever the field holds (prefixes at its end, prefixed prefixes,
+// counts of every value), it must store what the byte-at-a-time decoding
+// gives, across the record boundaries.
+TEST(Decoding, RunsGoToTheFileAsTheyDecodeByteAtATime) {
+  std::mt19937 rng(11);
+  const CodecParams setups[] = {kPlain, kRepeat, kEightBit, kAll};
+  // Mostly plain letters, with the prefixes and control characters mixed in.
+  const Bytes alphabet = bytes("abcdefghij#~&\r !\xC1\xA3");
+  for (const CodecParams& params : setups) {
+    for (int round = 0; round < 200; ++round) {
+      Bytes field(rng() % 400);
+      for (auto& c : field) c = rng() % 4 == 0 ? static_cast<std::uint8_t>(rng()) : alphabet[rng() % alphabet.size()];
+      ByteAtATimeSink reference;
+      const bool whole = decodeData(params, field, reference);
+      ASSERT_TRUE(whole);
+      EXPECT_EQ(decodeFile(params, {field}), reference.bytes) << "round " << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace varlin
