@@ -19,7 +19,7 @@
 # BENCH_SLOW (default 256 KiB) on the 115200 bit/s one, BENCH_SLOWEST
 # (default 32 KiB) on the 9600 bit/s one; BENCH_SETTINGS (default
 # "pl94 default ext") the varlin settings run, BENCH_LINES (default
-# "unlimited 115200 9600+20ms") the lines; BENCH_PROFILE=0 skips the
+# "unlimited 115200 9600+20ms"; empty for none) the lines; BENCH_PROFILE=0 skips the
 # profile. Needs line_relay beside varlin, lrzsz, /usr/bin/time, strace,
 # and perf or valgrind for the profile.
 set -u
@@ -34,7 +34,7 @@ LATENCY_MS=20
 PROFILE=${BENCH_PROFILE:-1}
 SETTINGS=${BENCH_SETTINGS:-pl94 default ext}
 STARTS=${BENCH_STARTS:-40}
-LINES=${BENCH_LINES:-unlimited 115200 9600+20ms}
+LINES=${BENCH_LINES-unlimited 115200 9600+20ms}
 for tool in "$VARLIN" "$RELAY" /usr/bin/time sz rz perl strace; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
