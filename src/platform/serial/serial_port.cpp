@@ -95,7 +95,8 @@ void SerialPort::deliverFrom(PortLine& port) {
 // ---- A line that comes back -------------------------------------------------------
 
 bool SerialPort::lineMayReturn() const {
-  return lineLost() && lineKindOf(lines_.port(current_).spec) != LineKind::Exec;
+  const PortLine& port = lines_.port(current_);
+  return port.awaited || (port.line && port.lost.load() && port.line->comesBack());
 }
 
 LineReturn& SerialPort::awaitReturn() {

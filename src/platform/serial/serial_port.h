@@ -200,8 +200,8 @@ class SerialPort {
   // Bytes that came before the loss may still wait in the ring.
   bool lineLost() const;
 
-  // A session that outlives its line: a device can be plugged in again and
-  // a connection made again (an exec: line's command has ended for good).
+  // The current port's line is lost and can be had again (see
+  // SerialLine::comesBack): a session then outlives it.
   bool lineMayReturn() const;
   // Starts waiting for the current port's lost line, whose loss the caller
   // tells in its own words; the waiting goes on until the line is back,
