@@ -118,7 +118,8 @@ std::optional<TerminalLoop::Exit> TerminalLoop::awaitLine() {
   for (;;) {
     if (awaited.due() && port.reopenLine()) {
       showOnStatusLine("Line back: " + where);
-      returnNoteEnds_ = Clock::now() + kReturnNote;
+      // Plain mode has no line 25 to give back to the mode line.
+      if (fullScreen_) returnNoteEnds_ = Clock::now() + kReturnNote;
       return std::nullopt;
     }
     // Keys have no line to go to; the escape character still leads to the
@@ -260,6 +261,7 @@ void TerminalLoop::leaveScript() {
 
 void TerminalLoop::enter(TermParams& params) {
   scriptCursor_.reset();
+  returnNoteEnds_.reset();
   params_ = &params;
   fullScreen_ = services_.pc.frontend.fullScreen();
   beginEmulator(params, lastPort_ != params.port);

@@ -5,7 +5,8 @@
 # the line is lost, the waiting costs no CPU, and once the line is back it
 # runs at the session's speed, typed text reaches the other end, the host's
 # text shows and a client's GET is served. Ctrl-] C leaves while waiting,
-# and SIGTERM ends a waiting server.
+# and SIGTERM ends a waiting server. A tcp: line whose host goes and comes
+# back is connected again the same way.
 . "$(dirname "$0")/lib.sh"
 
 command -v socat >/dev/null || { echo "FAIL: socat is not installed"; exit 1; }
@@ -111,6 +112,45 @@ wait_for conn "Varlin-MS>"
 tm send-keys -t conn "exit" Enter
 for _ in $(seq 100); do kill -0 "$conn_pid" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$conn_pid" 2>/dev/null && fail "EXIT did not end the program"
+
+# ---- A connection -------------------------------------------------------------------
+# A host on this machine that greets, then keeps what it hears; ended and
+# started again on the same port, the program connects again by itself.
+PORT=$((20000 + RANDOM % 20000))
+host_pid=
+cat > "$WORK/tcphost.sh" <<'HOST'
+printf '%s\r\n' "$GREETING"
+exec cat >> "$HEARD"
+HOST
+serve_tcp() {  # GREETING
+  GREETING=$1 HEARD=$WORK/tcpheard socat "TCP-LISTEN:$PORT,bind=127.0.0.1,reuseaddr" \
+    SYSTEM:"sh $WORK/tcphost.sh" &
+  host_pid=$!
+  local i
+  for ((i = 0; i < 100; i++)); do ss -ltn 2>/dev/null | grep -q ":$PORT " && return 0; sleep 0.05; done
+}
+: > "$WORK/tcpheard"
+serve_tcp "tcp host one"
+start_session tcp "$VARLIN tcp:127.0.0.1:$PORT"
+wait_for tcp "tcp host one"
+tcp_pid=$(pid_of tcp)
+tm send-keys -t tcp "over tcp"
+for _ in $(seq 100); do grep -qF "over tcp" "$WORK/tcpheard" && break; sleep 0.05; done
+grep -qF "over tcp" "$WORK/tcpheard" || fail "the host never heard 'over tcp'"
+kill "$host_pid"; wait "$host_pid" 2>/dev/null
+wait_for tcp "Line lost: waiting for tcp:127.0.0.1:$PORT to return (Control-] C to leave)"
+idle "$tcp_pid" "CONNECT waiting for its connection"
+serve_tcp "tcp host two"
+# The backoff is capped at 4 s.
+wait_for tcp "Line back: tcp:127.0.0.1:$PORT" 8
+wait_for tcp "tcp host two"
+tm send-keys -t tcp "again"
+for _ in $(seq 100); do grep -qF "again" "$WORK/tcpheard" && break; sleep 0.05; done
+grep -qF "again" "$WORK/tcpheard" || fail "the host never heard 'again' after the return"
+tm send-keys -t tcp C-] c
+wait_for tcp "Varlin-MS>"
+tm send-keys -t tcp "exit" Enter
+kill "$host_pid" 2>/dev/null; wait "$host_pid" 2>/dev/null
 
 # ---- SERVER ------------------------------------------------------------------------
 mkdir -p "$WORK/srv" "$WORK/cli"

@@ -61,10 +61,10 @@ std::chrono::milliseconds ReturnBackoff::next() {
   return wait_;
 }
 
-LineReturn::LineReturn(std::string spec, std::string stableName, bool lookAtOnce)
-    : spec_(std::move(spec)),
+LineReturn::LineReturn(std::string line, std::string stableName, bool lookAtOnce)
+    : line_(std::move(line)),
       stableName_(std::move(stableName)),
-      device_(lineKindOf(spec_) == LineKind::Tty),
+      device_(lineKindOf(line_) == LineKind::Tty),
       generation_(newWaitGeneration()) {
   if (device_) {
     // Watched before the first look, so that nothing that comes between
@@ -72,7 +72,7 @@ LineReturn::LineReturn(std::string spec, std::string stableName, bool lookAtOnce
     watch_.reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (watch_) {
       constexpr std::uint32_t kArrivals = IN_CREATE | IN_MOVED_TO | IN_ATTRIB;
-      inotify_add_watch(watch_.get(), directoryOf(spec_).c_str(), kArrivals);
+      inotify_add_watch(watch_.get(), directoryOf(line_).c_str(), kArrivals);
       if (!stableName_.empty()) inotify_add_watch(watch_.get(), directoryOf(stableName_).c_str(), kArrivals);
     }
   }
@@ -88,8 +88,8 @@ void LineReturn::heard() {
 }
 
 std::optional<std::string> LineReturn::candidate() const {
-  if (!device_) return spec_;
-  if (exists(spec_)) return spec_;
+  if (!device_) return line_;
+  if (exists(line_)) return line_;
   if (!stableName_.empty()) {
     const std::string device = resolved(stableName_);
     if (!device.empty()) return device;

@@ -42,10 +42,10 @@ class LineReturn {
   // A device looked for without word from inotify this often.
   static constexpr std::chrono::milliseconds kDeviceLook{1000};
 
-  // `spec` is the port's line; `stableName` the by-id link it had, if any.
+  // `line` is the port's line; `stableName` the by-id link it had, if any.
   // `lookAtOnce`: the first look is now (a device that came back and went
   // again at once is given the interval first, so it cannot spin us).
-  LineReturn(std::string spec, std::string stableName, bool lookAtOnce);
+  LineReturn(std::string line, std::string stableName, bool lookAtOnce);
 
   // What wakes the wait: the watch's descriptor (fd -1 when nothing could
   // be watched), and when to look anyway.
@@ -67,7 +67,7 @@ class LineReturn {
   bool isDevice() const { return device_; }
 
  private:
-  std::string spec_;
+  std::string line_;
   std::string stableName_;
   bool device_;
   UniqueFd watch_;
