@@ -75,7 +75,7 @@ printf '\r\nHOST-OUTPUT-DONE\r\n' >> "$dir/host.txt"
 bytes=$(stat -c %s "$dir/host.txt")
 start_relay "$dir" --bps "$BPS"
 tm new-session -d -s connect -x 80 -y 25 -c "$dir" "$VARLIN -b $BPS $dir/a"
-until tm capture-pane -t connect -p | grep -q "Speed: $BPS"; do sleep 0.05; done
+until tm capture-pane -t connect -p | grep -q "Esc chr:"; do sleep 0.05; done
 pid=$(tm list-panes -t connect -F '#{pane_pid}')
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 c0=$(ticks)

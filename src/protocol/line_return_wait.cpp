@@ -32,12 +32,12 @@ bool awaitLineReturn(const TransferContext& context) {
   SerialPort& port = context.port;
   LineReturn& awaited = port.awaitReturn();
   const std::string& where = port.lineSpec(port.com1Selected());
-  tell(context, "Line lost: waiting for " + where + " to return (Ctrl-C to leave)");
+  tell(context, lineLostText(where, "Ctrl-C", Video::kCols));
   // In plain mode the keys are the script's next commands: left unread.
   const Keys keys = pc.frontend.fullScreen() ? Keys::Heard : Keys::Left;
   for (;;) {
     if (awaited.due() && port.reopenLine()) {
-      tell(context, "Line back: " + where);
+      tell(context, lineBackText(where, Video::kCols));
       return true;
     }
     while (const std::optional<KeyEvent> key = pc.keyboard.pop()) {

@@ -113,11 +113,11 @@ std::optional<TerminalLoop::Exit> TerminalLoop::awaitLine() {
   LineReturn& awaited = port.awaitReturn();
   const std::string& where = port.lineSpec(port.com1Selected());
   returnNoteEnds_.reset();
-  showOnStatusLine("Line lost: waiting for " + where + " to return (" + escapeCharName(params_->escapeChar) +
-                   " C to leave)");
+  const auto columns = static_cast<std::size_t>(emulator.state.screenColumns);
+  showOnStatusLine(lineLostText(where, escapeCharName(params_->escapeChar) + " C", columns));
   for (;;) {
     if (awaited.due() && port.reopenLine()) {
-      showOnStatusLine("Line back: " + where);
+      showOnStatusLine(lineBackText(where, columns));
       // Plain mode has no line 25 to give back to the mode line.
       if (fullScreen_) returnNoteEnds_ = Clock::now() + kReturnNote;
       return std::nullopt;

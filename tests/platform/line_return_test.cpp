@@ -122,6 +122,27 @@ TEST_F(MadeUpDev, TheStableNamesDirectoryIsWatchedToo) {
   EXPECT_EQ(poll(&probe, 1, 2000), 1);
 }
 
+TEST(LineReturnTexts, FitLine25WithTheNamesEndKept) {
+  const std::string byId = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {lineLostText("/dev/ttyUSB0", "Control-] C", 80),
+       "Line lost: waiting for /dev/ttyUSB0 to return (Control-] C to leave)"},
+      {lineLostText("tcp:localhost:2300", "Ctrl-C", 80), "Line lost: waiting for tcp:localhost:2300 to return (Ctrl-C to leave)"},
+      {lineLostText(byId, "Control-] C", 80),
+       "Line lost: waiting for ..._A50285BI-if00-port0 to return (Control-] C to leave)"},
+      {lineBackText("/dev/ttyUSB0", 80), "Line back: /dev/ttyUSB0"},
+      {lineBackText(byId + byId, 80), "Line back: ..." + (byId + byId).substr(2 * byId.size() - 65)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.text, c.expected);
+    EXPECT_LE(c.text.size(), 79u) << "the last column would scroll the screen";
+  }
+}
+
 TEST(ReturnBackoff, DoublesUpToItsCapAndStartsAgainAfterAReset) {
   ReturnBackoff backoff;
   const std::vector<std::chrono::milliseconds> expected = {250ms, 500ms, 1000ms, 2000ms, 4000ms, 4000ms};

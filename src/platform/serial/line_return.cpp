@@ -33,7 +33,26 @@ std::string directoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// `before`, `line` and `after` in `room` characters, `line` cut at its start.
+std::string fitted(std::string_view before, const std::string& line, std::string_view after, std::size_t room) {
+  constexpr std::string_view kCut = "...";
+  const std::size_t around = before.size() + after.size();
+  std::string shown = line;
+  if (around + shown.size() > room && room > around + kCut.size())
+    shown = std::string(kCut) + line.substr(line.size() - (room - around - kCut.size()));
+  return (std::string(before) + shown + std::string(after)).substr(0, room);
+}
+
 }  // namespace
+
+std::string lineLostText(const std::string& line, std::string_view leave, std::size_t columns) {
+  return fitted("Line lost: waiting for ", line, " to return (" + std::string(leave) + " to leave)",
+                columns > 0 ? columns - 1 : 0);
+}
+
+std::string lineBackText(const std::string& line, std::size_t columns) {
+  return fitted("Line back: ", line, "", columns > 0 ? columns - 1 : 0);
+}
 
 std::string stableNameOf(const std::string& byIdDir, const std::string& devicePath) {
   if (directoryOf(devicePath) == byIdDir) return {};

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/serial/serial_fd.h"
 #include "platform/wait_set.h"
@@ -22,6 +23,13 @@ inline constexpr char kSerialByIdDir[] = "/dev/serial/by-id";
 // The link in `byIdDir` that leads to the same device as `devicePath`;
 // empty when there is none (or `devicePath` is itself such a link).
 std::string stableNameOf(const std::string& byIdDir, const std::string& devicePath);
+
+// What line 25 says while `line` is waited for, and once it is back, in at
+// most `columns` - 1 characters (the last column would move the cursor on
+// and scroll the screen): a long name (a by-id one) keeps its end, which
+// tells one adapter from another. `leave` names the key that leaves.
+std::string lineLostText(const std::string& line, std::string_view leave, std::size_t columns);
+std::string lineBackText(const std::string& line, std::size_t columns);
 
 // The waits between tries to make a connection again: doubling from the
 // first to the cap, back to the first once a try succeeds.
