@@ -16,7 +16,8 @@
 #
 #   bench/line_4m_bench.sh [BUILD_DIR] [MEGABYTES]   (default: build-bench, 50)
 #
-# BENCH_FILE (default 8 MiB) is the size of each file of part 1.
+# BENCH_FILE (default 8 MiB) is the size of each file of part 1;
+# BENCH_TRANSFER=0 skips part 1.
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(readlink -f "${1:-$ROOT/build-bench}")
@@ -32,6 +33,7 @@ WORK=$(mktemp -d /tmp/varlin-bench-XXXXXX)
 SOCKET="$WORK/tmux.sock"
 relay_pid=
 trap '[ -n "$relay_pid" ] && kill "$relay_pid" 2>/dev/null; tmux -S "$SOCKET" kill-server 2>/dev/null; rm -rf "$WORK"' EXIT
+trap 'exit 1' INT TERM
 tm() { tmux -S "$SOCKET" "$@"; }
 
 # shellcheck source=bench/bench_lib.sh
@@ -41,6 +43,7 @@ echo "# $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, $(uname -r), load $(cut -d'
 echo "# line: $BPS bit/s each way (line_relay --bps), SET BAUD $BPS on both sides"
 
 # ---- 1. Transfer with the extension ----------------------------------------------
+[ "${BENCH_TRANSFER:-1}" = 1 ] && {
 EXT="set timer on, set baud $BPS, set block-check-type 3, set transfer window 31, set transfer long-packets 9024"
 printf "%-8s %9s %8s %10s %10s %9s %6s %10s %7s %s\n" file bytes seconds bytes/s "line a>b" "line b>a" eff allowed "of it" check
 for kind in text random; do
@@ -65,6 +68,7 @@ for kind in text random; do
     printf "%-8s %9d %8.2f %10.0f %10d %9d %6.3f %10.0f %6.1f%% %s\n", f, size, wall, rate, ab, ba, per, allowed, 100 * rate / allowed, ok
   }'
 done
+}
 
 # ---- 2. CONNECT showing the host's output ------------------------------------------
 echo
@@ -80,12 +84,16 @@ pid=$(tm list-panes -t connect -F '#{pane_pid}')
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
 c0=$(ticks)
 t0=$(date +%s%N)
-cat "$dir/host.txt" > "$dir/b" &
+# The far end stays open after the text: a pty whose last writer closes
+# hangs up, and the relay would drop what it still held.
+exec 3<>"$dir/b"
+cat "$dir/host.txt" >&3 &
 writer=$!
 until tm capture-pane -t connect -p | grep -q 'HOST-OUTPUT-DONE'; do sleep 0.1; done
 t1=$(date +%s%N)
 c1=$(ticks)
 wait "$writer"
+exec 3>&-
 stop_relay
 hz=$(getconf CLK_TCK)
 awk -v bytes="$bytes" -v t0="$t0" -v t1="$t1" -v bps="$BPS" -v cpu=$((c1 - c0)) -v hz="$hz" 'BEGIN {
