@@ -3,12 +3,12 @@
 # 4,000,000 bit/s each way (10 bits a byte: 400,000 bytes/s), with SET BAUD
 # 4000000 on both sides as a user of such an adapter has it.
 #
-# 1. A transfer with the extension (SET BLOCK-CHECK-TYPE 3, SET TRANSFER
+# - A transfer with the extension (SET BLOCK-CHECK-TYPE 3, SET TRANSFER
 #    WINDOW 31, SET TRANSFER LONG-PACKETS 9024 on both sides) of a text and
 #    a random file: bytes of file per second against what the line allows
 #    for the encoded file (line bytes per second times file bytes per line
 #    byte, both directions counted), goal >= 90 %.
-# 2. CONNECT at 80x25 in tmux (`varlin -b 4000000 DEVICE`) showing MEGABYTES
+# - CONNECT at 80x25 in tmux (`varlin -b 4000000 DEVICE`) showing MEGABYTES
 #    of host output written at the far end: the time from the first byte
 #    written to the end marker on the screen against the time the line
 #    needs for those bytes, goal >= 90 % of the line's rate; and the CPU the
@@ -16,8 +16,8 @@
 #
 #   bench/line_4m_bench.sh [BUILD_DIR] [MEGABYTES]   (default: build-bench, 50)
 #
-# BENCH_FILE (default 8 MiB) is the size of each file of part 1;
-# BENCH_TRANSFER=0 skips part 1.
+# BENCH_FILE (default 8 MiB) is the size of each transferred file;
+# BENCH_TRANSFER=0 skips the transfers.
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=$(readlink -f "${1:-$ROOT/build-bench}")
@@ -42,7 +42,7 @@ tm() { tmux -S "$SOCKET" "$@"; }
 echo "# $(date -u +%Y-%m-%dT%H:%MZ), $(nproc) cores, $(uname -r), load $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "# line: $BPS bit/s each way (line_relay --bps), SET BAUD $BPS on both sides"
 
-# ---- 1. Transfer with the extension ----------------------------------------------
+# ---- Transfer with the extension -------------------------------------------------
 [ "${BENCH_TRANSFER:-1}" = 1 ] && {
 EXT="set timer on, set baud $BPS, set block-check-type 3, set transfer window 31, set transfer long-packets 9024"
 printf "%-8s %9s %8s %10s %10s %9s %6s %10s %7s %s\n" file bytes seconds bytes/s "line a>b" "line b>a" eff allowed "of it" check
@@ -70,7 +70,7 @@ for kind in text random; do
 done
 }
 
-# ---- 2. CONNECT showing the host's output ------------------------------------------
+# ---- CONNECT showing the host's output ---------------------------------------------
 echo
 dir=$WORK/connect
 mkdir -p "$dir"

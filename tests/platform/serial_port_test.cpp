@@ -545,7 +545,7 @@ TEST_F(SerialPortTest, LineLostWhileClosedIsOpenedAgainByOpenPort) {
   EXPECT_EQ(receive(*port, 1), Bytes{'n'});
 }
 
-// A device that comes back: the port's spec is a file of our own, which
+// A device that comes back: the port's line is a file of our own, which
 // the waiting finds; the opener plays the device.
 class AwaitedLineTest : public SerialPortTest {
  protected:
