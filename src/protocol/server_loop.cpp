@@ -5,6 +5,7 @@
 
 #include "platform/screen/screen_ops.h"
 #include "protocol/drive_files.h"
+#include "protocol/line_return_wait.h"
 #include "protocol/receive_machine.h"
 #include "protocol/requested_file.h"
 #include "protocol/send_init.h"
@@ -45,15 +46,20 @@ class Server {
 };
 
 bool Server::serveOnePacket() {
+  // A line that went (during a transfer, or while we waited for a request)
+  // and can come back is waited for, and then served again.
+  if (context_.port.lineMayReturn() && !awaitLineReturn(context_)) return false;
   if (!context_.port.openPort()) return false;
   context_.link.blockCheckType = 1;
   state_.seqNum = 0;
   state_.tries = 0;
   const auto type = readRequest();
   if (!type) {
-    // Ctrl-C leaves; so does a line that has gone, which would otherwise
-    // be opened and lost again without end.
-    if (transfer_.interruptRequest == 'C' || context_.port.lineLost()) return false;
+    // Ctrl-C leaves; so does a line that has gone for good, which would
+    // otherwise be opened and lost again without end. One that can come
+    // back is waited for on the next turn.
+    if (transfer_.interruptRequest == 'C') return false;
+    if (context_.port.lineLost()) return context_.port.lineMayReturn();
     // Ctrl-E ends one read with "User intervention", not every one after.
     if (transfer_.interruptRequest == 'E') transfer_.interruptRequest = 0;
     packets_.sendNak(false);

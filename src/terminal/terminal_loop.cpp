@@ -23,6 +23,8 @@ constexpr int kAllTheWay = 1000;
 constexpr std::chrono::seconds kPlainQuiet{1};
 // The longest a flood of output goes undrawn.
 constexpr std::chrono::milliseconds kFrame{20};
+// How long line 25 says that a lost line is back.
+constexpr std::chrono::seconds kReturnNote{3};
 
 // The nearer of two deadlines, either of which may be absent.
 std::optional<Clock::time_point> earliest(std::optional<Clock::time_point> a,
@@ -78,16 +80,59 @@ TerminalLoop::Exit TerminalLoop::loop() {
     if (drained && !frameEnd) frameEnd = Clock::now() + kFrame;
     if (drained && moreOutputBefore(*frameEnd)) continue;
     frameEnd.reset();
-    // Bytes that came before the loss are shown first; the loss is told
-    // once the terminal has cleared line 25.
-    if (port.lineLost() && port.waiting() == 0) return Exit::LineLost;
+    // Bytes that came before the loss are shown first; a loss for good is
+    // told once the terminal has cleared line 25.
+    if (port.lineLost() && port.waiting() == 0) {
+      if (!port.lineMayReturn()) return Exit::LineLost;
+      if (const std::optional<Exit> exit = awaitLine()) return *exit;
+      continue;
+    }
     if (pc.keyboard.endOfInput()) return Exit::EndOfInput;
+    if (returnNoteEnds_ && Clock::now() >= *returnNoteEnds_) {
+      returnNoteEnds_.reset();
+      if (params_->has(TermParams::kModeLineOff)) {
+        clearStatusLine();
+        emulator.showCursor();
+      } else {
+        drawModeLine();
+      }
+    }
     // The line's room is waited for with everything else, never alone; the
     // log's record not yet full wakes us when it is due in the file.
     port.sendQueued();
-    if (pc.waitFor(earliest(port.queueHoldEnds(), services_.sessionLog.partialDue()), port.wakeSource(),
-                   Keys::Heard, Screen::Shown, port.queueSource()) == WaitResult::Interrupt)
+    const std::optional<Clock::time_point> due =
+        earliest(earliest(port.queueHoldEnds(), services_.sessionLog.partialDue()), returnNoteEnds_);
+    if (pc.waitFor(due, port.wakeSource(), Keys::Heard, Screen::Shown, port.queueSource()) == WaitResult::Interrupt)
       services_.onCtrlC();
+  }
+}
+
+std::optional<TerminalLoop::Exit> TerminalLoop::awaitLine() {
+  Pc& pc = services_.pc;
+  SerialPort& port = services_.port;
+  LineReturn& awaited = port.awaitReturn();
+  const std::string& where = port.lineSpec(port.com1Selected());
+  returnNoteEnds_.reset();
+  const auto columns = static_cast<std::size_t>(emulator.state.screenColumns);
+  showOnStatusLine(lineLostText(where, escapeCharName(params_->escapeChar) + " C", columns));
+  for (;;) {
+    if (awaited.due() && port.reopenLine()) {
+      showOnStatusLine(lineBackText(where, columns));
+      // Plain mode has no line 25 to give back to the mode line.
+      if (fullScreen_) returnNoteEnds_ = Clock::now() + kReturnNote;
+      return std::nullopt;
+    }
+    // Keys have no line to go to; the escape character still leads to the
+    // escape commands.
+    while (const std::optional<KeyEvent> key = pc.keyboard.pop())
+      if (key->charCode == params_->escapeChar) return Exit::EscapeChar;
+    if (pc.keyboard.endOfInput()) return Exit::EndOfInput;
+    services_.sessionLog.writePartialIfDue();
+    checkLogFailure();
+    const WaitResult heard =
+        pc.waitFor(earliest(awaited.nextLook(), services_.sessionLog.partialDue()), awaited.source());
+    if (heard == WaitResult::Interrupt) services_.onCtrlC();
+    if (heard == WaitResult::Ready) awaited.heard();
   }
 }
 
@@ -216,6 +261,7 @@ void TerminalLoop::leaveScript() {
 
 void TerminalLoop::enter(TermParams& params) {
   scriptCursor_.reset();
+  returnNoteEnds_.reset();
   params_ = &params;
   fullScreen_ = services_.pc.frontend.fullScreen();
   beginEmulator(params, lastPort_ != params.port);

@@ -110,6 +110,10 @@ class TerminalLoop : public EmulatorHost {
   void enterScript(TermParams& params);
   void leaveScript();
   Exit loop();
+  // The line is lost and can come back: said on line 25, and waited for
+  // with the screen, log and settings kept. Nothing when it is back, else
+  // how the session ends meanwhile (the escape character, the end of keys).
+  std::optional<Exit> awaitLine();
   // Plain mode: host output until the host has been quiet a while.
   void showUntilQuiet();
   // The flags as the emulator works with them: in plain mode the host's
@@ -158,6 +162,8 @@ class TerminalLoop : public EmulatorHost {
   bool vt102Active_ = false;  // the type of the last session begun
   // Where the last dialogue left the cursor, while no session came since.
   std::optional<std::pair<int, int>> scriptCursor_;
+  // Until when line 25 says the line is back, instead of the mode line.
+  std::optional<Clock::time_point> returnNoteEnds_;
 };
 
 }  // namespace varlin

@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -580,6 +582,112 @@ TEST_F(SerialPortTest, LineLostWhileClosedIsOpenedAgainByOpenPort) {
   EXPECT_TRUE(messages[0].starts_with("\r\n?Lost the line to COM1")) << messages[0];
   ASSERT_TRUE(hostSends({'n'}));
   EXPECT_EQ(receive(*port, 1), Bytes{'n'});
+}
+
+// A device that comes back: the port's line is a file of our own, which
+// the waiting finds; the opener plays the device.
+class AwaitedLineTest : public SerialPortTest {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/awaited-line-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    device = dir + "/ttyUSB0";
+    plugIn();
+    record->comesBack = true;
+    port = makePort({device, "scripted:2"});
+  }
+  void TearDown() override {
+    port.reset();
+    std::filesystem::remove_all(dir);
+  }
+  void plugIn() { std::ofstream(device) << ""; }
+  void pullOut() {
+    std::filesystem::remove(device);
+    host.reset();
+  }
+  // The loss as the terminal finds it: the wake, then the ring empty.
+  void findLoss() {
+    ASSERT_TRUE(wakeReadable(kPatience));
+    EXPECT_FALSE(port->receiveByte().has_value());
+  }
+
+  std::string dir, device;
+};
+
+TEST_F(AwaitedLineTest, ADeviceThatComesBackIsOpenedAndSetUpAgain) {
+  configs[0].baudIndex = 8;  // 1200 bit/s, set by the user before the loss
+  ASSERT_TRUE(port->openPort());
+  pullOut();
+  findLoss();
+  ASSERT_TRUE(port->lineMayReturn());
+  messages.clear();
+  LineReturn& awaited = port->awaitReturn();
+  EXPECT_TRUE(port->lineLost()) << "still lost while it is waited for";
+  EXPECT_FALSE(wakeReadable()) << "the loss does not wake the wait again";
+
+  EXPECT_FALSE(port->reopenLine()) << "not there yet";
+  EXPECT_EQ(openedSpecs.size(), 1u);
+  EXPECT_FALSE(awaited.due()) << "the next look waits";
+  // Nothing that needs the line within a stream opens it meanwhile.
+  EXPECT_FALSE(port->sendByte('x'));
+  EXPECT_EQ(port->queueBytes(Bytes{'y'}), 0u);
+  EXPECT_FALSE(port->sendBreak());
+  EXPECT_EQ(openedSpecs.size(), 1u);
+
+  record->speedsSet.clear();
+  plugIn();
+  ASSERT_TRUE(port->reopenLine());
+  EXPECT_EQ(openedSpecs, (std::vector<std::string>{device, device}));
+  EXPECT_FALSE(port->lineLost());
+  EXPECT_TRUE(port->isOpen());
+  EXPECT_EQ(record->speedsSet, std::vector<unsigned>{1200}) << "the record's speed, not the device's own";
+  EXPECT_TRUE(messages.empty()) << messages.front();
+
+  ASSERT_TRUE(hostSends({'b', 'a', 'c', 'k'}));
+  EXPECT_EQ(receive(*port, 4), (Bytes{'b', 'a', 'c', 'k'}));
+  EXPECT_TRUE(port->sendByte('k'));
+  EXPECT_EQ(hostHears(1), Bytes{'k'});
+}
+
+TEST_F(AwaitedLineTest, ADeviceThatCannotBeOpenedYetIsTriedWithoutAWord) {
+  ASSERT_TRUE(port->openPort());
+  pullOut();
+  findLoss();
+  messages.clear();
+  port->awaitReturn();
+  plugIn();
+  failOpen = true;  // its node there before its permissions
+  EXPECT_FALSE(port->reopenLine());
+  EXPECT_TRUE(port->lineLost());
+  EXPECT_TRUE(messages.empty());
+  failOpen = false;
+  EXPECT_TRUE(port->reopenLine());
+}
+
+TEST_F(AwaitedLineTest, LeavingTheWaitLeavesTheLineToTheNextCommand) {
+  ASSERT_TRUE(port->openPort());
+  pullOut();
+  findLoss();
+  messages.clear();
+  port->awaitReturn();
+  port->closePort();
+  EXPECT_FALSE(port->lineLost());
+  EXPECT_FALSE(port->reopenLine()) << "nothing is awaited any more";
+  // The next command opens it as any command does, and says so if it cannot.
+  failOpen = true;
+  EXPECT_FALSE(port->openPort());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(messages[0].starts_with("\r\n?Unable to open COM1 line " + device)) << messages[0];
+}
+
+TEST_F(AwaitedLineTest, ALineThatCannotComeBackIsLostForGood) {
+  record->comesBack = false;  // a command's line: its command has ended
+  ASSERT_TRUE(port->openPort());
+  host.reset();
+  findLoss();
+  EXPECT_TRUE(port->lineLost());
+  EXPECT_FALSE(port->lineMayReturn());
 }
 
 TEST_F(SerialPortTest, EachPortHasItsRecordAndLine) {

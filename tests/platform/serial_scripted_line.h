@@ -21,6 +21,7 @@ struct LineRecord {
   std::vector<unsigned> speedsSet;
   int breaks = 0;
   int drains = 0;
+  bool comesBack = false;  // plays a device or a connection
 };
 
 class ScriptedLine : public SerialLine {
@@ -44,6 +45,7 @@ class ScriptedLine : public SerialLine {
   }
   void sendBreak() override { ++record_->breaks; }
   void drain() override { ++record_->drains; }
+  bool comesBack() const override { return record_->comesBack; }
   std::string describeLoss(int error) const override {
     return error == 0 ? "scripted: closed" : std::string("scripted: ") + std::strerror(error);
   }

@@ -31,6 +31,12 @@ struct PortLine {
   bool lossReported = false;
   std::optional<unsigned> pendingSpeed;  // SET BAUD while the line could not be opened
   bool usedByCommand = false;            // openPort has delivered from this line
+  // The device's link under /dev/serial/by-id, learnt as the line opened,
+  // for finding it again under another name once it has been lost.
+  std::string stableName;
+  // The line was lost and is let go of while it is waited for: not opened
+  // again within a command's stream, only where the waiting tries it.
+  bool awaited = false;
   // The main program's output: a character's time at the line's speed
   // (zero for a line without one; learnt at the first write), and when
   // what the kernel has taken will have left.

@@ -12,6 +12,7 @@
 
 #include "platform/serial/event_flag.h"
 #include "platform/serial/line_io.h"
+#include "platform/serial/line_return.h"
 #include "platform/serial/serial_speed_table.h"
 
 namespace varlin {
@@ -32,24 +33,38 @@ void PortLines::release() {
 
 // The slow way of usable(): the line is missing or lost.
 bool PortLines::obtainLine(PortLine& port, Use use) {
+  if (port.awaited && use == Use::InStream) return false;
   if (port.line && port.lost.load()) {
     reportLoss(port);
     // Within a command the line stays lost; the next command opens it anew.
     if (use == Use::InStream) return false;
     endLine(port);
   }
-  return port.line || startLine(port, use);
+  return port.line || startLine(port, use, port.spec);
 }
 
-bool PortLines::startLine(PortLine& port, Use use) {
+bool PortLines::reopen(PortLine& port, const std::string& where) {
+  if (port.line) endLine(port);
+  if (!startLine(port, Use::Return, where)) return false;
+  port.awaited = false;
+  // A device plugged in again starts at its own speed, not the record's.
+  const std::optional<unsigned> speed = bitsPerSecondOf(configOf(port));
+  std::string error;
+  if (lineKindOf(port.spec) == LineKind::Tty && speed && !port.line->setSpeed(*speed, error))
+    show_("\r\n?Unable to set the speed of " + port.name + " line " + where + " (" + error + ")");
+  return true;
+}
+
+bool PortLines::startLine(PortLine& port, Use use, const std::string& where) {
   std::string error;
   UniqueFd control = newEventFlag();
   std::unique_ptr<SerialLine> line;
   if (!control)
     error = std::strerror(errno);
   else
-    line = opener_(port.spec, error);
+    line = opener_(where, error);
   if (!line) {
+    if (use == Use::Return) return false;
     // At start-up it is a warning: the program starts all the same.
     show_(std::string(use == Use::Startup ? "\r\n?Warning: Unable" : "\r\n?Unable") + " to open " + port.name +
           " line " + port.spec + " (" + error + ")");
@@ -64,6 +79,10 @@ bool PortLines::startLine(PortLine& port, Use use) {
   port.usedByCommand = false;
   port.outputCharTime.reset();
   port.outputLeavesAt = {};
+  // Learnt from the name the user gave, while the device is there; a line
+  // found again under another name keeps what was learnt.
+  if (use != Use::Return && lineKindOf(port.spec) == LineKind::Tty)
+    port.stableName = stableNameOf(kSerialByIdDir, port.spec);
   // At once, so that lines the settings keep down are up no longer than
   // the open itself holds them (the kernel raises both as it opens a tty).
   applyLineControls(port);

@@ -29,8 +29,9 @@ class PortLines {
 
   // What a line is wanted for. Within a command's stream of bytes a lost
   // line stays lost; a command opens it anew; at start-up a line that
-  // cannot be opened is only a warning.
-  enum class Use { InStream, Command, Startup };
+  // cannot be opened is only a warning. A line that is waited for after
+  // its loss is tried without a word until it opens.
+  enum class Use { InStream, Command, Startup, Return };
 
   // `configs` are the ports' records (COM1, COM2), read and written in place.
   PortLines(std::array<PortConfig, 2>& configs, std::array<std::string, 2> lineSpecs, MessageSink show,
@@ -50,6 +51,10 @@ class PortLines {
   void endLine(PortLine& port);
   // "?Lost the line", once per loss.
   void reportLoss(PortLine& port);
+  // An awaited line opened again from `where` (its path, or the device its
+  // stable name leads to) with the record's speed, modem lines and flow
+  // control. False, without a message, while it cannot be opened.
+  bool reopen(PortLine& port, const std::string& where);
   // Bytes that came while the port was closed had no handler to take them:
   // they are thrown away, as the UART's were. A line that hung up meanwhile
   // is marked lost (false). `discarded`, when given, is set to whether any
@@ -76,7 +81,7 @@ class PortLines {
 
  private:
   bool obtainLine(PortLine& port, Use use);
-  bool startLine(PortLine& port, Use use);
+  bool startLine(PortLine& port, Use use, const std::string& where);
   PortConfig& configOf(const PortLine& port) { return configs_[&port == &ports_[0] ? 0 : 1]; }
 
   std::array<PortConfig, 2>& configs_;

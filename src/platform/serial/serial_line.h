@@ -58,6 +58,9 @@ class SerialLine {
   // Returns once what was written has left the machine, as far as the line
   // can tell.
   virtual void drain() = 0;
+  // Whether the line can be had again once it is lost: a device plugged
+  // in again, a connection made again (not a command that has ended).
+  virtual bool comesBack() const { return false; }
   // Why the line is gone, for the "?Lost the line" message: `error` is the
   // errno of the failed read or write, 0 for end of file.
   virtual std::string describeLoss(int error) const = 0;

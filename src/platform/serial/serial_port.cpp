@@ -19,6 +19,7 @@ SerialPort::SerialPort(std::array<PortConfig, 2>& configs, std::array<std::strin
 SerialPort::~SerialPort() { release(); }
 
 void SerialPort::release() {
+  stopAwaiting();
   heldOpen_ = false;
   closePort();
   lines_.release();
@@ -30,12 +31,13 @@ void SerialPort::selectPort(bool com1) {
     heldOpen_ = false;
     closePort();
   }
+  if (index != current_) stopAwaiting();
   current_ = index;
 }
 
 bool SerialPort::lineLost() const {
   const PortLine& port = lines_.port(current_);
-  return port.line && port.lost.load();
+  return port.awaited || (port.line && port.lost.load());
 }
 
 OutputHold& SerialPort::outputHold() {
@@ -62,6 +64,7 @@ bool SerialPort::openPort() {
   // So is what an exec: line's command said before any command used the
   // line: it was started by the program (at start-up), and its first words,
   // a shell's prompt, say, answer that.
+  stopAwaiting();
   PortLine& port = currentLine();
   bool fresh = false;
   discardedAtOpen_ = false;
@@ -76,6 +79,11 @@ bool SerialPort::openPort() {
     lines_.reportLoss(port);
     return false;
   }
+  deliverFrom(port);
+  return true;
+}
+
+void SerialPort::deliverFrom(PortLine& port) {
   {
     std::lock_guard lock(handoff_.mutex);
     handler_.install(current(), lineKindOf(port.spec));
@@ -83,10 +91,57 @@ bool SerialPort::openPort() {
   }
   handoff_.pokeReader(&port);
   readerDelivery_.settleWake();
+}
+
+// ---- A line that comes back -------------------------------------------------------
+
+bool SerialPort::lineMayReturn() const {
+  const PortLine& port = lines_.port(current_);
+  return port.awaited || (port.line && port.lost.load() && port.line->comesBack());
+}
+
+LineReturn& SerialPort::awaitReturn() {
+  if (awaited_) return *awaited_;
+  PortLine& port = currentLine();
+  // Let go of at once: a USB adapter plugged in again while its old tty is
+  // held open gets a new number. The caller tells of the loss in its own
+  // words.
+  if (port.line) lines_.endLine(port);
+  port.awaited = true;
+  readerDelivery_.settleWake();
+  // A line that went again as soon as it came back is not tried at once.
+  const auto now = std::chrono::steady_clock::now();
+  const bool lookAtOnce = !returnedAt_ || now - *returnedAt_ >= LineReturn::kDeviceLook;
+  awaited_ = std::make_unique<LineReturn>(port.spec, port.stableName, lookAtOnce);
+  return *awaited_;
+}
+
+void SerialPort::stopAwaiting() {
+  awaited_.reset();
+  currentLine().awaited = false;
+}
+
+bool SerialPort::reopenLine() {
+  if (!awaited_) return false;
+  const std::optional<std::string> where = awaited_->candidate();
+  PortLine& port = currentLine();
+  if (!where || !lines_.reopen(port, *where)) {
+    awaited_->tried();
+    return false;
+  }
+  awaited_.reset();
+  returnedAt_ = std::chrono::steady_clock::now();
+  // What was typed for the old line is not for the new one.
+  outgoing_.clear();
+  queueHeldSince_.reset();
+  handoff_.stopReceived = false;
+  port.usedByCommand = true;
+  deliverFrom(port);
   return true;
 }
 
 void SerialPort::closePort() {
+  stopAwaiting();
   if (!isOpen()) return;
   PortLine& port = *handoff_.delivering;
   if (heldOpen_ && !port.lost.load()) {

@@ -45,11 +45,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "platform/serial/claimed_delivery.h"
+#include "platform/serial/line_return.h"
 #include "platform/serial/output_hold.h"
 #include "platform/serial/paced_output.h"
 #include "platform/serial/parity.h"
@@ -205,6 +207,17 @@ class SerialPort {
   // Bytes that came before the loss may still wait in the ring.
   bool lineLost() const;
 
+  // The current port's line is lost and can be had again (see
+  // SerialLine::comesBack): a session then outlives it.
+  bool lineMayReturn() const;
+  // Starts waiting for the current port's lost line, whose loss the caller
+  // tells in its own words; the waiting goes on until the line is back,
+  // the port closes or the other port is selected.
+  LineReturn& awaitReturn();
+  // Tries the awaited line where it may be now; true when it is open again,
+  // set up from its record and delivering, the waiting over.
+  bool reopenLine();
+
   // For a debug display, and a claimed line's reads not yet taken.
   std::size_t waiting() const {
     return handler_.ring().count() + (handoff_.claimed ? claimedDelivery_.waiting() : 0);
@@ -222,6 +235,11 @@ class SerialPort {
   // The hold a write of the main program's output goes through now.
   OutputHold& outputHold();
   void endClaim();
+  // Delivery into the ring from `port`'s line, under the current record.
+  void deliverFrom(PortLine& port);
+  // The waiting ends; the line, if it was let go of, is opened by the next
+  // command that needs it.
+  void stopAwaiting();
 
   std::array<PortConfig, 2>& configs_;
   int current_ = 0;
@@ -237,6 +255,9 @@ class SerialPort {
   OutgoingQueue outgoing_;
   // Since when the host's XOFF has held the queue.
   std::optional<std::chrono::steady_clock::time_point> queueHeldSince_;
+  // The lost line being waited for, and when a line last came back.
+  std::unique_ptr<LineReturn> awaited_;
+  std::optional<std::chrono::steady_clock::time_point> returnedAt_;
 };
 
 }  // namespace varlin

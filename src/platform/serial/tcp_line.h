@@ -24,6 +24,7 @@ class TcpLine : public SerialLine {
   void sendBreak() override {}
   void drain() override {}
   std::string describeLoss(int error) const override;
+  bool comesBack() const override { return true; }
 
  private:
   TcpLine(std::string address, UniqueFd fd) : address_(std::move(address)), fd_(std::move(fd)) {}

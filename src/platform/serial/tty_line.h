@@ -27,6 +27,7 @@ class TtyLine : public SerialLine {
   void sendBreak() override;
   void drain() override;
   std::string describeLoss(int error) const override;
+  bool comesBack() const override { return true; }
 
  private:
   TtyLine(std::string path, UniqueFd fd) : path_(std::move(path)), fd_(std::move(fd)) {}
