@@ -50,6 +50,8 @@ class LineReader {
   }
 
   std::size_t pos() const { return pos_; }
+  // Nothing but the end of line (or nothing at all) follows what was taken.
+  bool atEnd() const { return pos_ >= line_.size() || line_[pos_] == eol_; }
   std::span<const std::uint8_t> from(std::size_t start) const { return line_.subspan(start, pos_ - start); }
 
  private:
@@ -135,6 +137,13 @@ Outcome parseFromLen(LineReader& in, const LinkParams& link, PacketState& state,
     if (Outcome o = take(); o != Outcome::Good) return o;
     if (unchar(c) != unchar(expected.chars[i])) return Outcome::Bad;
   }
+
+  // A one-character check cannot tell a packet that a doubled or lost
+  // character shifted from a good one (one in 64 pass it), and in a
+  // Send-Init that means the two sides settle different prefixes and a
+  // file completes damaged. A peer ends its packet where LEN says, so a
+  // line that goes on past the check is taken as damaged.
+  if (k == 1 && !in.atEnd()) return Outcome::Bad;
 
   data[dataLength] = 0;
   out = {type, static_cast<std::uint8_t>(k), static_cast<std::uint16_t>(dataLength)};

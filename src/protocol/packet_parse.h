@@ -8,7 +8,10 @@
 // brings LENX1, LENX2 and HCHECK before the DATA. Meeting the end of line anywhere makes the
 // packet bad; meeting a MARK after the first restarts at LEN. Type S is
 // always verified with a one-character check and type N with the n - 2
-// characters after its TYPE; others with blockCheckType.
+// characters after its TYPE; others with blockCheckType. Characters between
+// the check and the end of line are ignored, except after a one-character
+// check: too weak to catch a packet shifted by a doubled character, so
+// there they make the packet bad.
 //
 // blockCheckType takes the check length of an S or N packet only once that
 // packet has verified: a damaged packet leaves the block check of the rest

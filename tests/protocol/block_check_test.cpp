@@ -41,10 +41,12 @@ TEST(Crc, TablesAgreeWithTheBitwiseDefinition) {
     for (auto& b : data) b = static_cast<std::uint8_t>(rng());
     EXPECT_EQ(crcOf(data), bitwiseCrc(data)) << "length " << len;
     // A check starts at the LEN character, anywhere in the line.
-    for (std::size_t from : {1u, 3u})
-      if (data.size() > from)
+    for (std::size_t from : {1u, 3u}) {
+      if (data.size() > from) {
         EXPECT_EQ(crcOf(std::span(data).subspan(from)), bitwiseCrc(test::Bytes(data.begin() + from, data.end())))
             << "length " << len << " from " << from;
+      }
+    }
   }
 }
 

@@ -73,6 +73,30 @@ TEST_F(Parsing, GarbageBeforeMarkAndAfterCheckIsIgnored) {
   EXPECT_EQ(field(), "hello");
 }
 
+// A one-character check passes one shifted packet in 64. The wire's line is
+// a Send-Init's answer that came with its TIME doubled: LEN still fitted,
+// the wrong character stood where the check goes and matched it, and the
+// sender settled a repeat prefix its receiver never agreed to.
+TEST_F(Parsing, AfterAOneCharacterCheckTheLineMustEnd) {
+  EXPECT_FALSE(parse(bytes("\x01" "0 Y~-- @-#Y3~$?  S\r")).has_value());
+
+  const struct {
+    Bytes packet;
+    std::uint8_t checkType;  // in force; an S is checked with one character whatever it is
+  } cases[] = {
+      {packet(0, 'S', "~* @-#Y3~", 1), 3},
+      {packet(4, 'D', "hello", 1), 1},
+      {packet(4, 'Y', "", 1), 1},
+  };
+  for (const auto& c : cases) {
+    link.blockCheckType = c.checkType;
+    EXPECT_TRUE(parse(c.packet).has_value());
+    Bytes longer = c.packet;
+    longer.insert(longer.end() - 1, 'x');
+    EXPECT_FALSE(parse(longer).has_value());
+  }
+}
+
 TEST_F(Parsing, SecondMarkRestartsTheParse) {
   Bytes truncated = packet(1, 'D', "first packet", 1);
   truncated.resize(6);  // MARK LEN SEQ TYPE and two data characters
