@@ -136,7 +136,9 @@ class TerminalFlood : public testing::TestWithParam<FloodEnding> {};
   // and nothing after it.
   frontend.typeKeysWhen(
       [&] {
-        if (!flooded.load() || port.waiting() != 0) return false;
+        // The "x" after the flood is drawn only once every query before
+        // it was read off the line and answered (or its answer dropped).
+        if (!flooded.load() || pc.video.rowText(0).find('x') == std::string::npos) return false;
         if (ending.signal != 0) raise(ending.signal);
         return ending.signal == 0;
       },
