@@ -120,6 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     initial.recvSoh = input[2];
     initial.recvEol = input[3];
   }
+  initial.longPacketsSetting = 0;
   if (input[1] & 6) {
     initial.longPacketsSetting = (input[1] & 2) ? 9024 : 600;
     initial.longPacketsInUse = initial.longPacketsSetting;

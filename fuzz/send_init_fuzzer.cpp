@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     default: link.eightBitQuote = prefixFrom(bytes[6]); break;
   }
   link.blockCheckSetting = link.blockCheckType = static_cast<std::uint8_t>(1 + bytes[7] % 3);
-  if (bytes[7] & 0x40) link.longPacketsSetting = static_cast<std::uint16_t>(95 + bytes[0] * 35);
-  if (bytes[7] & 0x20) link.windowSetting = static_cast<std::uint8_t>(1 + bytes[1] % kMaxWindow);
+  link.longPacketsSetting = (bytes[7] & 0x40) ? static_cast<std::uint16_t>(95 + bytes[0] * 35) : 0;
+  link.windowSetting = (bytes[7] & 0x20) ? static_cast<std::uint8_t>(1 + bytes[1] % kMaxWindow) : 1;
   PacketState state;
   state.repeatPrefix = (bytes[7] & 0x80) ? '~' : 0;
 

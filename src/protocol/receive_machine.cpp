@@ -120,7 +120,8 @@ void ReceiveMachine::acceptSendInit() {
   state_.seqNum = nextSeq(state_.pktSeq);
   ++state_.packetCount;
   applyInitParams(std::span(context_.packetData).first(state_.pktDataLen), context_.link, state_);
-  state_.pktDataLen = static_cast<std::uint16_t>(buildInitParams(context_.link, state_, context_.packetData));
+  state_.pktDataLen =
+      static_cast<std::uint16_t>(buildInitAnswer(context_.link, state_, context_.packetData, state_.pktDataLen));
   // savedCheckType keeps the settled type: a repeated S is answered with it.
   CheckTypeGuard typeOne(context_.link, state_, 1);
   if (!packets_.sendPacket('Y')) {
@@ -175,7 +176,8 @@ void ReceiveMachine::stepFileHeader() {
       // both sides settled on: falling back to the one-character sum for the
       // rest of the transfer lets damaged data through.
       context_.link.blockCheckType = state_.savedCheckType;
-      state_.pktDataLen = static_cast<std::uint16_t>(buildInitParams(context_.link, state_, context_.packetData));
+      state_.pktDataLen =
+          static_cast<std::uint16_t>(buildInitAnswer(context_.link, state_, context_.packetData, state_.pktDataLen));
       const CheckTypeGuard typeOne(context_.link, state_, 1);
       ack('Y');
     } else {

@@ -22,10 +22,8 @@ std::uint8_t withoutTheRepeatTerm(const LinkParams& link) {
   return static_cast<std::uint8_t>(len);
 }
 
-}  // namespace
-
-std::size_t buildInitParams(const LinkParams& link, const PacketState& state, std::span<std::uint8_t> out) {
-  const bool extended = transferExtensionOn(link);
+std::size_t buildBlock(const LinkParams& link, const PacketState& state, std::span<std::uint8_t> out,
+                       bool extended) {
   if (out.size() < (extended ? kExtendedInitParamCount : kInitParamCount)) return 0;
   out[0] = tochar(link.recvPacketLen);
   out[1] = tochar(link.recvTimeout);
@@ -44,6 +42,17 @@ std::size_t buildInitParams(const LinkParams& link, const PacketState& state, st
   out[11] = longX != 0 ? tochar(static_cast<std::uint8_t>(longX / 95)) : std::uint8_t{' '};
   out[12] = longX != 0 ? tochar(static_cast<std::uint8_t>(longX % 95)) : std::uint8_t{' '};
   return kExtendedInitParamCount;
+}
+
+}  // namespace
+
+std::size_t buildInitParams(const LinkParams& link, const PacketState& state, std::span<std::uint8_t> out) {
+  return buildBlock(link, state, out, transferExtensionOn(link));
+}
+
+std::size_t buildInitAnswer(const LinkParams& link, const PacketState& state, std::span<std::uint8_t> out,
+                            std::size_t theirCount) {
+  return buildBlock(link, state, out, transferExtensionOn(link) && theirCount > kInitParamCount);
 }
 
 namespace {

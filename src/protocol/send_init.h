@@ -33,6 +33,12 @@ constexpr bool transferExtensionOn(const LinkParams& link) {
 // has no room for them. CHKT is the blockCheckType in force now.
 std::size_t buildInitParams(const LinkParams& link, const PacketState& state, std::span<std::uint8_t> out);
 
+// The answer to a parameter block of `theirCount` characters: as
+// buildInitParams, but the nine alone to a side that sent no more, so a
+// peer that knows only the nine fields gets exactly what it asked about.
+std::size_t buildInitAnswer(const LinkParams& link, const PacketState& state, std::span<std::uint8_t> out,
+                            std::size_t theirCount);
+
 // Applies the other side's parameter characters, field by field in order;
 // fields past the end take their defaults. Characters past the ninth are
 // read only while this side's extension is on, and settle longPacketsInUse

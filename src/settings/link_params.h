@@ -13,7 +13,7 @@ namespace varlin {
 inline constexpr std::uint8_t kDefaultEscapeChar = 0x1D;
 
 struct LinkParams {
-  std::uint8_t blockCheckType = 1;
+  std::uint8_t blockCheckType = 3;
   std::uint8_t sendEol = ascii::kCr;
   std::uint8_t recvEol = ascii::kCr;
   std::uint8_t sendSoh = 1;
@@ -30,16 +30,16 @@ struct LinkParams {
   std::uint8_t recvPadChar = 0;
   std::uint8_t eightBitQuote = 'Y';
   std::uint8_t escapeChar = kDefaultEscapeChar;
-  std::uint8_t blockCheckSetting = 1;
+  std::uint8_t blockCheckSetting = 3;
   // SET TRANSFER LONG-PACKETS: the largest X this side accepts and sends,
   // 0 when it does not offer long packets.
-  std::uint16_t longPacketsSetting = 0;
+  std::uint16_t longPacketsSetting = 9024;
   // Settled in the last Send-Init exchange: the largest X to send, 0 while
   // long packets are not in use.
   std::uint16_t longPacketsInUse = 0;
   // SET TRANSFER WINDOW: the most Data packets this side lets go
   // unacknowledged; 1 is stop-and-wait.
-  std::uint8_t windowSetting = 1;
+  std::uint8_t windowSetting = 31;
   // Settled in the last Send-Init exchange: the window in use, 1 when none.
   std::uint8_t windowInUse = 1;
   // Set once a Send-Init exchange has settled the values above.

@@ -26,7 +26,7 @@ TEST(Startup, BannerAndFirstPrompt) {
   EXPECT_EQ(s.row(1), "Type ? for help");
   EXPECT_EQ(s.row(2), "");
   EXPECT_EQ(s.row(3), "Varlin-MS>");
-  EXPECT_EQ(s.program.packet.maxDataLen, 73);
+  EXPECT_EQ(s.program.packet.maxDataLen, 71);  // 80 less 6 and the CRC's 3
 }
 
 TEST(CommandLoop, ExitEndsAndExitWithAWordDoesNot) {

@@ -102,7 +102,10 @@ TEST(ModemLines, StatusShowsTheSettingsOfALineWithoutThem) {
   Session s("set dtr off\r");
   s.program.run();
   const std::string text = buildStatusText(s.program);
-  EXPECT_TRUE(text.ends_with(" Debug mode Off\r\n Modem lines: DTR Off, RTS On\r\n ")) << text;
+  // The transfer line of the defaults comes after them.
+  EXPECT_TRUE(text.ends_with(
+      " Debug mode Off\r\n Modem lines: DTR Off, RTS On\r\n Transfer window: 31, long packets: 9024\r\n "))
+      << text;
 }
 
 }  // namespace

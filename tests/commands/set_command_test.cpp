@@ -277,16 +277,16 @@ TEST(SetCommand, DecimalParameters) {
 
 TEST(SetCommand, TransferLongPacketsAndWindow) {
   runCases({
-      {"set transfer long-packets 9024", "", [](Settings& s) { s.link.longPacketsSetting = 9024; }},
+      {"set transfer long-packets 9024", "", nullptr},
       {"set transfer long 95", "", [](Settings& s) { s.link.longPacketsSetting = 95; }},
-      {"set transfer long-packets 0", "", nullptr},
+      {"set transfer long-packets 0", "", [](Settings& s) { s.link.longPacketsSetting = 0; }},
       {"set transfer long-packets 94", "Illegal long packet length", nullptr},
       {"set transfer long-packets 9025", "Illegal long packet length", nullptr},
       {"set transfer long-packets 99999999", "Illegal long packet length", nullptr},
       {"set transfer long-packets", "?Not confirmed", nullptr},
-      {"set transfer window 31", "", [](Settings& s) { s.link.windowSetting = 31; }},
+      {"set transfer window 31", "", nullptr},
       {"set transfer w 2", "", [](Settings& s) { s.link.windowSetting = 2; }},
-      {"set transfer window 1", "", nullptr},
+      {"set transfer window 1", "", [](Settings& s) { s.link.windowSetting = 1; }},
       {"set transfer window 0", "Illegal window size", nullptr},
       {"set transfer window 32", "Illegal window size", nullptr},
       {"set transfer window", "?Not confirmed", nullptr},

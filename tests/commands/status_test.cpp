@@ -1,4 +1,5 @@
-// The STATUS screen: its 15 lines of two columns, for the defaults and after
+// The STATUS screen: its 15 lines of two columns, and the transfer line
+// while the window or long packets are offered, for the defaults and after
 // the settings whose display has something to get wrong.
 
 #include <gtest/gtest.h>
@@ -8,12 +9,14 @@
 #include <vector>
 
 #include "commands/status_table.h"
+#include "support/side_settings.h"
 #include "support/console_reply.h"
 #include "support/session.h"
 
 namespace varlin {
 namespace {
 
+using testing::kBasicSettings;
 using testing::replyTo;
 using testing::Session;
 
@@ -33,17 +36,22 @@ const std::array<Line, 15> kDefaultLines{{
     {"Receive packet size: 94", "Send packet size: 80"},
     {"# of send pad chars: 0", "# of receive pad chars: 0"},
     {"Timer Off", "8-bit quoting done only on request"},
-    {"End-of-line character: ^M", "Block check used: 1-CHARACTER-CHECKSUM"},
+    {"End-of-line character: ^M", "Block check used: 3-CHARACTER-CRC-CCITT"},
     {"Communications port: 1", "Debug mode Off"},
 }};
 
+// The line after them while SET TRANSFER offers anything.
+constexpr std::string_view kDefaultTransferLine = "Transfer window: 31, long packets: 9024";
+
 // The text a status table with these lines must be: a blank, the left item
-// padded to 40, the right item, CR LF, for each line; a blank at the end.
-std::string statusTextOf(const std::array<Line, 15>& lines) {
+// padded to 40, the right item, CR LF, for each line; then the transfer
+// line, if any, with its CR LF; a blank at the end.
+std::string statusTextOf(const std::array<Line, 15>& lines, std::string_view transferLine = kDefaultTransferLine) {
   std::string text = " ";
   for (const auto& [left, right] : lines) {
     text += left + std::string(left.size() < 40 ? 40 - left.size() : 0, ' ') + right + "\r\n ";
   }
+  if (!transferLine.empty()) text += std::string(transferLine) + "\r\n ";
   return text;
 }
 
@@ -59,6 +67,14 @@ TEST(Status, DefaultsAsDetectedAt1200) {
   EXPECT_EQ(statusAfter(""), statusTextOf(kDefaultLines));
 }
 
+// Without the extension and with the one-character check the screen is the
+// 15 lines alone.
+TEST(Status, BasicValuesShowNoTransferLine) {
+  auto lines = kDefaultLines;
+  lines[13].second = "Block check used: 1-CHARACTER-CHECKSUM";
+  EXPECT_EQ(statusAfter(std::string(kBasicSettings)), statusTextOf(lines, ""));
+}
+
 TEST(Status, ChangedSettingsShowInTheirPlace) {
   struct Case {
     const char* typed;
@@ -67,8 +83,10 @@ TEST(Status, ChangedSettingsShowInTheirPlace) {
       {"set port 2\r",
        {{2, {"Baud rate is unknown", "Parity NONE"}},
         {15, {"Communications port: 2", "Debug mode Off"}}}},
-      {"set block-check-type 3\r",
-       {{14, {"End-of-line character: ^M", "Block check used: 3-CHARACTER-CRC-CCITT"}}}},
+      {"set block-check-type 1\r",
+       {{14, {"End-of-line character: ^M", "Block check used: 1-CHARACTER-CHECKSUM"}}}},
+      {"set block-check-type 2\r",
+       {{14, {"End-of-line character: ^M", "Block check used: 2-CHARACTER-CHECKSUM"}}}},
       {"set send quote 36\r",
        {{8, {"Send cntrl char prefix: $", "Receive cntrl char prefix: #"}}}},
       {"set escape !\r", {{3, {"Escape character: !", "Session logging Off"}}}},

@@ -7,12 +7,15 @@
 #include <filesystem>
 #include <vector>
 
+#include "support/side_settings.h"
 #include "support/program_with_peer.h"
 
 namespace varlin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kBasicInitParams;
+using testing::kBasicSettings;
 using testing::kCheck3InitParams;
 using testing::kDefaultInitParams;
 using testing::ProgramWithPeer;
@@ -55,7 +58,8 @@ TEST(ClientCommands, RemoteSendsItsCommandAndShowsTheReply) {
     std::vector<Packet> reply;
     std::string shown;
   };
-  const std::string params(kDefaultInitParams);
+  // The server played here knows only the nine fields.
+  const std::string params(kBasicInitParams);
   const Case cases[] = {
       {"remote directory\r", 'Y', 'G', "D",
        {{'X', "LISTING"}, {'D', "file one#M#Jfile two"}, {'Z', ""}, {'B', ""}},
@@ -73,13 +77,20 @@ TEST(ClientCommands, RemoteSendsItsCommandAndShowsTheReply) {
       {"remote cwd tmp\rabc\r", 'Y', 'G', "C##tmp##abc", {{'Y', ""}}, ""},
       {"remote cwd\r", 'Y', 'G', "C", {{'Y', ""}}, ""},
   };
+  // The client at the basic values, and at the defaults.
+  struct Client {
+    std::string_view settings;
+    std::string_view offer;
+  };
+  for (const Client& ours : {Client{kBasicSettings, kBasicInitParams}, Client{"", kDefaultInitParams}})
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    ProgramWithPeer client(std::string(kTimers) + c.typed);
+    SCOPED_TRACE(ours.offer);
+    ProgramWithPeer client(std::string(kTimers) + std::string(ours.settings) + c.typed);
     const auto init = client.peer.read();
     ASSERT_TRUE(init);
     ASSERT_EQ(init->type, 'I');
-    EXPECT_EQ(init->data, params);
+    EXPECT_EQ(init->data, ours.offer);
     client.peer.send(c.initReply, 0, c.initReply == 'Y' ? params : std::string("Unknown packet type"));
     const auto command = client.peer.read();
     ASSERT_TRUE(command);
@@ -108,7 +119,7 @@ TEST(ClientCommands, RemoteSendsItsCommandAndShowsTheReply) {
 TEST(ClientCommands, DebugDisplayHidesThePassword) {
   ProgramWithPeer client(std::string(kTimers) + "set debug on\rremote cwd tmp\rabc\r");
   ASSERT_TRUE(client.peer.read());
-  client.peer.send('Y', 0, kDefaultInitParams);
+  client.peer.send('Y', 0, kBasicInitParams);
   const auto command = client.peer.read();
   ASSERT_TRUE(command);
   EXPECT_EQ(command->data, "C##tmp##abc");
@@ -123,7 +134,7 @@ TEST(ClientCommands, DebugDisplayHidesThePassword) {
 TEST(ClientCommands, CwdWithoutADirectoryAsksForNoPassword) {
   ProgramWithPeer client(std::string(kTimers) + "remote cwd\r");
   ASSERT_TRUE(client.peer.read());
-  client.peer.send('Y', 0, kDefaultInitParams);
+  client.peer.send('Y', 0, kBasicInitParams);
   ASSERT_TRUE(client.peer.read());
   client.peer.send('Y', 0, "");
   EXPECT_TRUE(client.endsByItself(std::chrono::seconds(10)));
@@ -155,15 +166,24 @@ TEST(ClientCommands, RetriedCommandPacketsKeepTheOneCharacterCheck) {
   // Under SET BLOCK-CHECK-TYPE 3 the server settles on type 3, but it reads
   // every command with type 1: a command sent again after an unusable
   // reply must still be readable so.
+  // The CRC alone, and with the window and long packets as well (the defaults).
+  struct Client {
+    std::string_view settings;
+    std::string_view offer;
+  };
+  for (const Client& ours : {Client{"set block-check-type 3\rset transfer window 1\rset transfer long-packets 0\r",
+                                    kCheck3InitParams},
+                             Client{"", kDefaultInitParams}})
   for (const char* typed : {"remote help\r", "finish\r"}) {
     SCOPED_TRACE(typed);
+    SCOPED_TRACE(ours.offer);
     const bool remote = typed[0] == 'r';
-    ProgramWithPeer client(std::string(kTimers) + "set block-check-type 3\r" + typed);
+    ProgramWithPeer client(std::string(kTimers) + std::string(ours.settings) + typed);
     if (remote) {
       const auto init = client.peer.read();
       ASSERT_TRUE(init);
-      EXPECT_EQ(init->data, kCheck3InitParams);
-      client.peer.send('Y', 0, kCheck3InitParams);
+      EXPECT_EQ(init->data, ours.offer);
+      client.peer.send('Y', 0, ours.offer);
     }
     const auto command = client.peer.read(1);
     ASSERT_TRUE(command);

@@ -7,6 +7,7 @@
 #include "bytes.h"
 #include "protocol/packet_line.h"
 #include "protocol/packet_parse.h"
+#include "support/side_settings.h"
 
 namespace varlin {
 namespace {
@@ -23,7 +24,7 @@ class Framing : public ::testing::Test {
     state.pktDataLen = static_cast<std::uint16_t>(field.size());
   }
 
-  LinkParams link;
+  LinkParams link = testing::basicLink();
   PacketState state;
   PacketData data{};
   OutgoingPacket out;

@@ -6,6 +6,7 @@
 #include "protocol/block_check.h"
 #include "protocol/long_packets.h"
 #include "protocol/packet_frame.h"
+#include "support/side_settings.h"
 
 namespace varlin {
 namespace {
@@ -48,7 +49,7 @@ class Parsing : public ::testing::Test {
   std::optional<std::uint8_t> parse(const Bytes& line) { return parsePacketLine(line, link, state, data); }
   std::string field() const { return std::string(data.begin(), data.begin() + state.pktDataLen); }
 
-  LinkParams link;
+  LinkParams link = testing::basicLink();
   PacketState state;
   PacketData data{};
 };
@@ -288,7 +289,7 @@ TEST(LongFraming, DataTooLongForANormalPacketGoesLongAndParsesBack) {
   };
   for (const Case c : {Case{'D', 75, false}, Case{'D', 76, true}, Case{'D', 9021, true}, Case{'F', 90, false},
                        Case{'Y', 90, false}}) {
-    SCOPED_TRACE(testing::Message() << c.type << c.length);
+    SCOPED_TRACE(::testing::Message() << c.type << c.length);
     PacketState state;
     state.pktSeq = 9;
     state.pktDataLen = static_cast<std::uint16_t>(c.length);

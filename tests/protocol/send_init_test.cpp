@@ -6,8 +6,12 @@
 #include <functional>
 #include <string>
 
+#include "support/side_settings.h"
+
 namespace varlin {
 namespace {
+
+using testing::basicLink;
 
 std::span<const std::uint8_t> asSpan(const std::string& s) {
   return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -19,10 +23,16 @@ std::string build(const LinkParams& link, const PacketState& state) {
   return std::string(out.begin(), out.begin() + n);
 }
 
-TEST(BuildInitParams, DefaultBlock) { EXPECT_EQ(build(LinkParams{}, PacketState{}), "~- @-#Y1~"); }
+// From start-up this side offers the CRC, a window of 31 and long packets
+// of 9024 (CAPAS both bits, WINDO "?", MAXLX 94 and 94); with the basic
+// values the block is the nine fields alone.
+TEST(BuildInitParams, DefaultBlock) {
+  EXPECT_EQ(build(LinkParams{}, PacketState{}), "~- @-#Y3~&?~~");
+  EXPECT_EQ(build(basicLink(), PacketState{}), "~- @-#Y1~");
+}
 
 TEST(BuildInitParams, FieldsFollowTheSettings) {
-  LinkParams link;
+  LinkParams link = basicLink();
   link.recvPacketLen = 40;
   link.recvTimeout = 5;
   link.recvPadCount = 4;
@@ -36,7 +46,7 @@ TEST(BuildInitParams, FieldsFollowTheSettings) {
 }
 
 TEST(BuildInitParams, ExtensionFieldsOnlyWhenSet) {
-  LinkParams link;
+  LinkParams link = basicLink();
   link.longPacketsSetting = 9024;  // 94 * 95 + 94
   EXPECT_EQ(build(link, PacketState{}), "~- @-#Y1~\"!~~");
   link.longPacketsSetting = 2000;  // 21 * 95 + 5
@@ -308,7 +318,8 @@ TEST(MaxDataLen, FromPacketLengthCheckAndPrefixes) {
     updateMaxDataLen(link, state);
     EXPECT_EQ(state.maxDataLen, c.expected);
   }
-  EXPECT_EQ(startupMaxDataLen(LinkParams{}), 73);
+  EXPECT_EQ(startupMaxDataLen(basicLink()), 73);
+  EXPECT_EQ(startupMaxDataLen(LinkParams{}), 71);  // the CRC's three characters
 }
 
 TEST(SendInit, BothSidesAgreeOnTypeThree) {

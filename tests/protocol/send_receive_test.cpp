@@ -1,11 +1,13 @@
-// SEND in one program, RECEIVE in another, over a socket pair; every file
-// that arrives is compared byte for byte.
+// SEND in one program, RECEIVE in another, over a socket pair, each at the
+// defaults or at the basic values; every file that arrives is compared byte
+// for byte.
 
 #include <gtest/gtest.h>
 
 
 #include "support/file_contents.h"
 #include "support/linked_pair.h"
+#include "support/side_settings.h"
 
 namespace varlin {
 namespace {
@@ -17,6 +19,16 @@ using testing::readFile;
 // Both sides retry on their own, so a packet lost while the other side is
 // still starting costs a second, not the test.
 constexpr const char* kTimers = "set timer on\rset send timeout 1\r";
+
+class SendReceive : public ::testing::TestWithParam<testing::Pairing> {
+ protected:
+  // The sender's and the receiver's lines: the timers, the pairing's
+  // settings, then `lines`.
+  std::string sender(const std::string& lines) const { return kTimers + std::string(GetParam().first) + lines; }
+  std::string receiver(const std::string& lines) const { return kTimers + std::string(GetParam().second) + lines; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Pairings, SendReceive, ::testing::ValuesIn(testing::kPairings), testing::PairingName());
 
 
 std::string allByteValues(std::size_t copies) {
@@ -34,7 +46,7 @@ struct TransferCase {
   std::string receiverSettings;  // lines before RECEIVE
 };
 
-TEST(SendReceive, FilesArriveWhole) {
+TEST_P(SendReceive, FilesArriveWhole) {
   const std::string text = "The quick brown fox jumps over the lazy dog.\r\n";
   std::string repetitive(5000, 'a');
   repetitive += std::string(300, '\0') + std::string(2, 'b') + std::string(94, 'c');
@@ -55,8 +67,7 @@ TEST(SendReceive, FilesArriveWhole) {
   };
   for (const TransferCase& c : cases) {
     SCOPED_TRACE(c.name);
-    LinkedPair pair(std::string(kTimers) + c.senderSettings + "send data.bin\r",
-                    std::string(kTimers) + c.receiverSettings + "receive\r");
+    LinkedPair pair(sender(c.senderSettings + "send data.bin\r"), receiver(c.receiverSettings + "receive\r"));
     pair.a.dir.write("data.bin", c.contents);
     pair.run();
     EXPECT_EQ(pair.a.row(6), "             Sending: Completed");
@@ -68,8 +79,8 @@ TEST(SendReceive, FilesArriveWhole) {
   }
 }
 
-TEST(SendReceive, WildcardBatchInOneExchange) {
-  LinkedPair pair(std::string(kTimers) + "send *.txt\r", std::string(kTimers) + "receive\r");
+TEST_P(SendReceive, WildcardBatchInOneExchange) {
+  LinkedPair pair(sender("send *.txt\r"), receiver("receive\r"));
   pair.a.dir.write("a.txt", "first");
   pair.a.dir.write("b.txt", std::string(1000, 'b'));
   pair.a.dir.write("c.txt", "");
@@ -85,25 +96,25 @@ TEST(SendReceive, WildcardBatchInOneExchange) {
   EXPECT_EQ(pair.a.row(6), "             Sending: Completed");
 }
 
-TEST(SendReceive, NamesOnBothSides) {
+TEST_P(SendReceive, NamesOnBothSides) {
   // The name for the other side goes out in upper case; RECEIVE's local
   // name wins over it.
   {
-    LinkedPair pair(std::string(kTimers) + "send data.bin other.txt\r", std::string(kTimers) + "receive\r");
+    LinkedPair pair(sender("send data.bin other.txt\r"), receiver("receive\r"));
     pair.a.dir.write("data.bin", "payload");
     pair.run();
     EXPECT_EQ(readFile(pair.b.dir.path() / "OTHER.TXT"), "payload");
     EXPECT_EQ(pair.a.row(3), "           File name: DATA.BIN  as  OTHER.TXT");
   }
   {
-    LinkedPair pair(std::string(kTimers) + "send data.bin\r", std::string(kTimers) + "receive b:new.dat\r");
+    LinkedPair pair(sender("send data.bin\r"), receiver("receive b:new.dat\r"));
     pair.a.dir.write("data.bin", "payload");
     pair.run();
     EXPECT_EQ(readFile(pair.b.dir.path() / "B" / "NEW.DAT"), "payload");
   }
   {
     // A name clash under SET WARNING ON: the new file is renamed.
-    LinkedPair pair(std::string(kTimers) + "send data.bin\r", std::string(kTimers) + "receive\r");
+    LinkedPair pair(sender("send data.bin\r"), receiver("receive\r"));
     pair.a.dir.write("data.bin", "new");
     pair.b.dir.write("DATA.BIN", "old");
     pair.run();
@@ -115,8 +126,8 @@ TEST(SendReceive, NamesOnBothSides) {
   }
 }
 
-TEST(SendReceive, NoSuchFile) {
-  LinkedPair pair("send nothing.txt\r", "");
+TEST_P(SendReceive, NoSuchFile) {
+  LinkedPair pair(sender("send nothing.txt\r"), "");
   pair.run();
   EXPECT_NE(pair.a.console().find("\r\n?Unable to find file\r\n?Not confirmed"), std::string::npos);
 }

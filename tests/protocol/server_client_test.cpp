@@ -1,5 +1,6 @@
 // One program in server mode, another giving it orders, over a socket pair:
-// GET, sending to the server, FINISH, LOGOUT, BYE and REMOTE.
+// GET, sending to the server, FINISH, LOGOUT, BYE and REMOTE; the client and
+// the server each at the defaults or at the basic values.
 
 #include <gtest/gtest.h>
 
@@ -8,12 +9,15 @@
 #include "support/file_contents.h"
 #include "support/linked_pair.h"
 #include "support/relayed_pair.h"
+#include "support/side_settings.h"
 
 namespace varlin {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::Direction;
+using testing::kPairings;
+using testing::Pairing;
 using testing::LinkedPair;
 using testing::randomBytes;
 using testing::readFile;
@@ -22,20 +26,29 @@ using testing::Session;
 
 constexpr const char* kTimers = "set timer on\rset send timeout 1\r";
 
-// The server side: SERVER after the settings; nothing typed after it, as
-// keys typed ahead would reach the server's waits. A client's first packet
-// can come before the server listens; the server's idle NAKs come at
-// another pace than the client's retries, so that the two do not cross.
-std::string serverTyped(const std::string& settings = "") {
-  return "set timer on\rset send timeout 3\r" + settings + "server\r";
-}
+class ServerClient : public ::testing::TestWithParam<Pairing> {
+ protected:
+  // The server side: SERVER after the settings; nothing typed after it, as
+  // keys typed ahead would reach the server's waits. A client's first packet
+  // can come before the server listens; the server's idle NAKs come at
+  // another pace than the client's retries, so that the two do not cross.
+  std::string serverTyped(const std::string& settings = "") {
+    return "set timer on\rset send timeout 3\r" + std::string(GetParam().second) + settings + "server\r";
+  }
 
-// The client side: its commands from a command file, so that the keys of
-// one command are not read during the transfer of the one before.
-std::string clientTyped(Session& client, const std::string& commands) {
-  const auto file = client.dir.write("CLIENT.TAK", std::string(kTimers) + commands);
-  return "take " + file.string() + "\r";
-}
+  // The client side: its commands from a command file, so that the keys of
+  // one command are not read during the transfer of the one before.
+  std::string clientTyped(Session& client, const std::string& commands) {
+    const auto file = client.dir.write("CLIENT.TAK", std::string(kTimers) + std::string(GetParam().first) + commands);
+    return "take " + file.string() + "\r";
+  }
+  // The same typed at the keyboard.
+  std::string clientKeys(const std::string& commands) {
+    return std::string(kTimers) + std::string(GetParam().first) + commands;
+  }
+};
+
+INSTANTIATE_TEST_SUITE_P(Pairings, ServerClient, ::testing::ValuesIn(kPairings), testing::PairingName());
 
 // The server left server mode and gave its prompt again.
 void expectServerReturned(Session& server) {
@@ -45,7 +58,7 @@ void expectServerReturned(Session& server) {
   EXPECT_NE(console.find("\r\nVarlin-MS>", entered), std::string::npos);
 }
 
-TEST(ServerClient, GetFetchesWhatTheSpecificationMatches) {
+TEST_P(ServerClient, GetFetchesWhatTheSpecificationMatches) {
   struct Case {
     const char* request;
     std::vector<std::pair<std::string, std::string>> onServer;
@@ -88,10 +101,10 @@ TEST(ServerClient, GetFetchesWhatTheSpecificationMatches) {
   }
 }
 
-TEST(ServerClient, GetAloneAsksForBothNames) {
+TEST_P(ServerClient, GetAloneAsksForBothNames) {
   // An empty answer brings the first prompt back.
   LinkedPair pair("", serverTyped());
-  pair.a.frontend.type(std::string(kTimers) + "get\r\rfoo.txt\rb:local.dat\r");
+  pair.a.frontend.type(clientKeys("get\r\rfoo.txt\rb:local.dat\r"));
   pair.b.dir.write("FOO.TXT", "fetched under another name");
   pair.run();
   const std::string& console = pair.a.console();
@@ -105,7 +118,7 @@ TEST(ServerClient, GetAloneAsksForBothNames) {
   EXPECT_EQ(pair.a.row(6), "           Receiving: Completed");
 }
 
-TEST(ServerClient, FinishLogoutAndByeEndServerMode) {
+TEST_P(ServerClient, FinishLogoutAndByeEndServerMode) {
   struct Case {
     const char* command;
     const char* serverSettings;
@@ -136,7 +149,7 @@ TEST(ServerClient, FinishLogoutAndByeEndServerMode) {
   }
 }
 
-TEST(ServerClient, RemoteCommandsThisServerRefusesShowItsErrorText) {
+TEST_P(ServerClient, RemoteCommandsThisServerRefusesShowItsErrorText) {
   LinkedPair pair("", serverTyped());
   pair.a.frontend.type(clientTyped(pair.a, "remote directory\rremote host ls\rfinish\r"));
   pair.run();
@@ -147,9 +160,9 @@ TEST(ServerClient, RemoteCommandsThisServerRefusesShowItsErrorText) {
   expectServerReturned(pair.b);
 }
 
-TEST(ServerClient, CwdWithAPasswordIsRefusedAndThePasswordNeverShows) {
+TEST_P(ServerClient, CwdWithAPasswordIsRefusedAndThePasswordNeverShows) {
   LinkedPair pair("", serverTyped());
-  pair.a.frontend.type(std::string(kTimers) + "remote cwd tmp\rsesame\r");
+  pair.a.frontend.type(clientKeys("remote cwd tmp\rsesame\r"));
   pair.b.frontend.typeWhen([&] { return false; }, "");
   pair.run();
   const std::string& console = pair.a.console();
@@ -158,7 +171,7 @@ TEST(ServerClient, CwdWithAPasswordIsRefusedAndThePasswordNeverShows) {
   EXPECT_EQ(pair.a.screen().find("sesame"), std::string::npos);
 }
 
-TEST(ServerClient, BlockCheckThreeOnBothSidesHoldsThroughTheServer) {
+TEST_P(ServerClient, BlockCheckThreeOnBothSidesHoldsThroughTheServer) {
   const std::string settings = "set block-check-type 3\r";
   RelayedPair pair("", serverTyped(settings), [](Direction, const std::string&) { return true; });
   pair.a.frontend.type(clientTyped(pair.a, settings + "send up.bin\rget down.bin\rfinish\r"));
@@ -184,7 +197,9 @@ TEST(ServerClient, BlockCheckThreeOnBothSidesHoldsThroughTheServer) {
     }
     if (type != 'Y') continue;
     if (afterSendInit) {
-      EXPECT_EQ(len, ' ' + 2 + 9 + 1) << "the answer to a Send-Init";
+      // The extension's four fields only when both sides offer it.
+      const bool extended = GetParam().first.empty() && GetParam().second.empty();
+      EXPECT_EQ(len, ' ' + 2 + (extended ? 13 : 9) + 1) << "the answer to a Send-Init";
       afterSendInit = false;
       continue;
     }

@@ -19,6 +19,7 @@ namespace varlin {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::kBasicInitParams;
 using testing::kCheck3InitParams;
 using testing::kDefaultInitParams;
 using testing::PeerPacket;
@@ -69,7 +70,10 @@ TEST(Server, AnswersEveryKindOfRequestAndStaysUntilFinish) {
       {"a B with no batch before it", 'B', "", 'E', kUnknownServerCommand},
       {"a missing file", 'R', "nothing.txt", 'E', "Varlin-MS: File not found"},
       {"a drive the program has not", 'R', "q:foo.txt", 'E', kIllegalFileName},
-      {"a parameter exchange", 'I', "~- @-#Y1~", 'Y', std::string(kDefaultInitParams)},
+      // A client at the basic values gets the nine fields back; one at the
+      // defaults, the extension's as well.
+      {"a parameter exchange", 'I', "~- @-#Y1~", 'Y', std::string(kBasicInitParams)},
+      {"a parameter exchange at the defaults", 'I', "~- @-#Y3~&?~~", 'Y', std::string(kDefaultInitParams)},
   };
   ServedProgram server("set remote on\r");
   server.waitUntilServing();
@@ -104,11 +108,15 @@ TEST(Server, ReceivesABatchAndAcknowledgesARepeatedBreak) {
     std::string settings;
     std::string initParams;
     std::uint8_t checkType;
+    std::size_t answerFields;
   };
   const Case cases[] = {
       // Five fields only: the rest take their defaults (check type 1).
-      {"five-field Send-Init", "", "~- @-", 1},
-      {"check type 3 on both sides", "set block-check-type 3\r", std::string(kCheck3InitParams), 3},
+      {"five-field Send-Init", "", "~- @-", 1, 9},
+      {"check type 3 on both sides", "set block-check-type 3\r", std::string(kCheck3InitParams), 3, 9},
+      // The window and long packets settled as well: the server takes the
+      // batch through its window.
+      {"both at the defaults", "", std::string(kDefaultInitParams), 3, 13},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,7 +128,7 @@ TEST(Server, ReceivesABatchAndAcknowledgesARepeatedBreak) {
     ASSERT_TRUE(ack);
     ASSERT_EQ(ack->type, 'Y');
     EXPECT_EQ(ack->seq, 3);
-    EXPECT_EQ(ack->data.size(), 9u);
+    EXPECT_EQ(ack->data.size(), c.answerFields);
     EXPECT_EQ(ack->data[7], '0' + c.checkType);
     const std::pair<char, std::string> batch[] = {{'F', "GOT.TXT"}, {'D', "hello##"}, {'Z', ""}, {'B', ""}};
     int seq = 4;

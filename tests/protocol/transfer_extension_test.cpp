@@ -13,6 +13,7 @@
 
 #include "protocol/long_packet_length.h"
 #include "commands/status_table.h"
+#include "support/side_settings.h"
 #include "support/file_contents.h"
 #include "support/relayed_pair.h"
 
@@ -20,6 +21,7 @@ namespace varlin {
 namespace {
 
 using testing::Direction;
+using testing::kBasicSettings;
 using testing::randomBytes;
 using testing::readFile;
 using testing::RelayedPair;
@@ -44,10 +46,10 @@ struct Side {
   bool extended() const { return longPackets || window; }
 };
 
-const Side kOff{"off", "", false, false};
-const Side kLong{"long packets", "set transfer long-packets 9024\r", true, false};
-const Side kWindow{"window", "set transfer window 31\r", false, true};
-const Side kBoth{"both", "set transfer long-packets 9024\rset transfer window 31\r", true, true};
+const Side kOff{"off", "set transfer long-packets 0\rset transfer window 1\r", false, false};
+const Side kLong{"long packets", "set transfer long-packets 9024\rset transfer window 1\r", true, false};
+const Side kWindow{"window", "set transfer long-packets 0\rset transfer window 31\r", false, true};
+const Side kBoth{"both, the defaults", "", true, true};
 
 // True when the sender let a Data packet go before the one before it was
 // answered: a window was in use.
@@ -101,25 +103,47 @@ std::string traceText(const Lines& lines) {
   return text;
 }
 
-// With default settings the conversation is the recorded one, byte for byte:
-// a batch of two files, 8-bit data with repeat counts.
+// With the basic values on both sides the conversation is the recorded one,
+// byte for byte: a batch of two files, 8-bit data with repeat counts. A
+// side at the defaults against a basic one changes only its own Send-Init:
+// the answer is the nine fields, and from there on the conversation is the
+// same, stop-and-wait with normal packets and the one-character check.
 TEST(TransferExtension, DefaultConversationIsTheRecordedOne) {
-  RelayedPair pair(std::string(kTimers) + "send *.bin\r", std::string(kTimers) + "receive\r",
-                   [](Direction, const std::string&) { return true; });
-  pair.a.dir.write("a.bin", randomBytes(2500, 21) + std::string(300, 'x'));
-  pair.a.dir.write("b.bin", "short file\r\n");
-  pair.run();
-  ASSERT_EQ(pair.b.row(6), "           Receiving: Completed");
-  EXPECT_EQ(pair.a.row(7), "");
-  EXPECT_EQ(buildStatusText(pair.a.program).find("Transfer"), std::string::npos);
-  const std::string trace = traceText(pair.lines());
-  const std::string fixture = std::string(VARLIN_PROTOCOL_FIXTURE_DIR) + "/default_conversation.txt";
-  if (std::getenv("VARLIN_RECORD_CONVERSATION")) std::ofstream(fixture, std::ios::binary) << trace;
-  std::ifstream recorded(fixture, std::ios::binary);
-  ASSERT_TRUE(recorded) << fixture;
-  std::stringstream expected;
-  expected << recorded.rdbuf();
-  EXPECT_EQ(trace, expected.str());
+  // The sender's Send-Init at the defaults: the CRC asked for, and the
+  // extension's four fields.
+  const std::string defaultInit = "A \\x010 S~- @-#Y3~&?~~J\\x0D";
+  struct Case {
+    const char* name;
+    bool senderBasic;
+    bool receiverBasic;
+  };
+  for (const Case c : {Case{"both basic", true, true}, Case{"sender at the defaults", false, true},
+                       Case{"receiver at the defaults", true, false}}) {
+    SCOPED_TRACE(c.name);
+    const std::string sender = std::string(kTimers) + (c.senderBasic ? std::string(kBasicSettings) : "");
+    const std::string receiver = std::string(kTimers) + (c.receiverBasic ? std::string(kBasicSettings) : "");
+    RelayedPair pair(sender + "send *.bin\r", receiver + "receive\r", [](Direction, const std::string&) { return true; });
+    pair.a.dir.write("a.bin", randomBytes(2500, 21) + std::string(300, 'x'));
+    pair.a.dir.write("b.bin", "short file\r\n");
+    pair.run();
+    ASSERT_EQ(pair.b.row(6), "           Receiving: Completed");
+    // A side that offered the extension says what it got: nothing.
+    const std::string nothingInUse = "        Long packets: off   Window: 1";
+    EXPECT_EQ(pair.a.row(7), c.senderBasic ? "" : nothingInUse);
+    EXPECT_EQ(pair.b.row(7), c.receiverBasic ? "" : nothingInUse);
+    EXPECT_EQ(buildStatusText(pair.a.program).find("Transfer") == std::string::npos, c.senderBasic);
+    const std::string trace = traceText(pair.lines());
+    const std::string fixture = std::string(VARLIN_PROTOCOL_FIXTURE_DIR) + "/default_conversation.txt";
+    if (c.senderBasic && c.receiverBasic && std::getenv("VARLIN_RECORD_CONVERSATION"))
+      std::ofstream(fixture, std::ios::binary) << trace;
+    std::ifstream recorded(fixture, std::ios::binary);
+    ASSERT_TRUE(recorded) << fixture;
+    std::stringstream expected;
+    expected << recorded.rdbuf();
+    std::string want = expected.str();
+    if (!c.senderBasic) want = defaultInit + want.substr(want.find('\n'));
+    EXPECT_EQ(trace, want);
+  }
 }
 
 // Every pairing of sides with the extension off, long packets only, the
@@ -147,7 +171,8 @@ TEST(TransferExtension, EveryPairingInteroperates) {
       EXPECT_EQ(initFieldCount(lines[0].second), sender.extended() ? 13u : 9u);
       const auto answer = std::find_if(lines.begin(), lines.end(), [](const auto& l) { return typeOf(l.second) == 'Y'; });
       ASSERT_NE(answer, lines.end());
-      EXPECT_EQ(initFieldCount(answer->second), receiver.extended() ? 13u : 9u);
+      // A block of nine is answered with nine, whatever the answering side offers.
+      EXPECT_EQ(initFieldCount(answer->second), receiver.extended() && sender.extended() ? 13u : 9u);
       const bool windowed = sender.window && receiver.window;
       std::size_t longest = 0;
       bool anyLong = false;
@@ -183,8 +208,8 @@ TEST(TransferExtension, LengthsSettleToTheSmallerAndTheCheckLimitsThem) {
     std::size_t largest;
   };
   const Case cases[] = {
-      {"receiver 2000", "set block-check-type 3\r", "2000", 2000},
-      {"one-character check", "", "9024", 500},
+      {"receiver 2000", "set block-check-type 3\rset transfer window 1\r", "2000", 2000},
+      {"one-character check", "set block-check-type 1\rset transfer window 1\r", "9024", 500},
   };
   const std::string contents = randomBytes(30000, 12);
   for (const Case& c : cases) {
@@ -221,7 +246,8 @@ TEST(TransferExtension, LossesShrinkTheLongPacketsThatFollow) {
     char thirdSeq = 0;
     int thirdCopies = 0;
     // The receiver waits longer, so that the sender's time-outs drive the retries.
-    const std::string settings = std::string(kTimers) + "set block-check-type 3\rset transfer long 9024\r";
+    const std::string settings =
+        std::string(kTimers) + "set block-check-type 3\rset transfer long 9024\rset transfer window 1\r";
     RelayedPair pair(settings + "send data.bin\r", settings + "set send timeout 4\rreceive\r",
                      [&](Direction direction, const std::string& line) {
                        if (direction == Direction::AtoB && isLong(line)) {

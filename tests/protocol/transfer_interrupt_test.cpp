@@ -8,6 +8,7 @@
 #include "support/file_contents.h"
 #include "support/linked_pair.h"
 #include "support/relayed_pair.h"
+#include "support/side_settings.h"
 
 namespace varlin {
 namespace {
@@ -20,14 +21,27 @@ using testing::Session;
 
 constexpr const char* kTimers = "set timer on\rset send timeout 1\r";
 
+// The sender's settings and the receiver's: each pairing of the basic
+// values and the defaults, and the window alone (normal packets, the
+// one-character check) on both sides.
 struct Mode {
-  const char* name;
-  const char* settings;
+  std::string name;
+  std::string sender;
+  std::string receiver;
 };
-const Mode kModes[] = {{"stop-and-wait", ""}, {"window", "set transfer window 31\r"}};
+std::vector<Mode> modes() {
+  std::vector<Mode> all;
+  for (const testing::Pairing& p : testing::kPairings) all.push_back({p.name, std::string(p.first), std::string(p.second)});
+  const std::string windowOnly = "set block-check-type 1\rset transfer long-packets 0\rset transfer window 31\r";
+  all.push_back({"window", windowOnly, windowOnly});
+  return all;
+}
+const std::vector<Mode> kModes = modes();
 
 struct Batch {
-  std::string a = randomLetters(6000, 1), b = randomLetters(6000, 2), c = randomLetters(6000, 3);
+  explicit Batch(std::size_t size = 6000)
+      : a(randomLetters(size, 1)), b(randomLetters(size, 2)), c(randomLetters(size, 3)) {}
+  std::string a, b, c;
   void writeTo(Session& s) const {
     s.dir.write("A.TXT", a);
     s.dir.write("B.TXT", b);
@@ -70,8 +84,8 @@ TEST(TransferInterrupt, SenderCtrlXCancelsOneFileOfTheBatch) {
     for (const char* incomplete : {"discard", "keep"}) {
       SCOPED_TRACE(incomplete);
       const Batch batch;
-      LinkedPair pair(std::string(kTimers) + mode.settings + "send *.txt\r",
-                      std::string(kTimers) + mode.settings + "set incomplete " + incomplete + "\rreceive\r");
+      LinkedPair pair(std::string(kTimers) + mode.sender + "send *.txt\r",
+                      std::string(kTimers) + mode.receiver + "set incomplete " + incomplete + "\rreceive\r");
       batch.writeTo(pair.a);
       pair.a.frontend.typeWhen(sendingDataOf(pair.a, "B.TXT"), "\x18");
       pair.run();
@@ -89,8 +103,8 @@ TEST(TransferInterrupt, SenderCtrlXInTheLastFileIsInterrupted) {
   for (const Mode& mode : kModes) {
     SCOPED_TRACE(mode.name);
     const Batch batch;
-    LinkedPair pair(std::string(kTimers) + mode.settings + "send *.txt\r",
-                    std::string(kTimers) + mode.settings + "receive\r");
+    LinkedPair pair(std::string(kTimers) + mode.sender + "send *.txt\r",
+                    std::string(kTimers) + mode.receiver + "receive\r");
     batch.writeTo(pair.a);
     pair.a.frontend.typeWhen(sendingDataOf(pair.a, "C.TXT"), "\x18");
     pair.run();
@@ -104,8 +118,8 @@ TEST(TransferInterrupt, SenderCtrlZEndsTheBatch) {
   for (const Mode& mode : kModes) {
     SCOPED_TRACE(mode.name);
     const Batch batch;
-    LinkedPair pair(std::string(kTimers) + mode.settings + "send *.txt\r",
-                    std::string(kTimers) + mode.settings + "receive\r");
+    LinkedPair pair(std::string(kTimers) + mode.sender + "send *.txt\r",
+                    std::string(kTimers) + mode.receiver + "receive\r");
     batch.writeTo(pair.a);
     pair.a.frontend.typeWhen(sendingDataOf(pair.a, "A.TXT"), "\x1a");
     pair.run();
@@ -122,9 +136,11 @@ TEST(TransferInterrupt, ReceiverCtrlXAsksTheSenderToStopTheFile) {
     SCOPED_TRACE(mode.name);
     for (const char* incomplete : {"discard", "keep"}) {
       SCOPED_TRACE(incomplete);
-      const Batch batch;
-      LinkedPair pair(std::string(kTimers) + mode.settings + "send *.txt\r",
-                      std::string(kTimers) + mode.settings + "set incomplete " + incomplete + "\rreceive\r");
+      // Larger files: a window of long packets can hold the whole of a
+      // small one by the time the receiver's Ctrl-X reaches the sender.
+      const Batch batch(200000);
+      LinkedPair pair(std::string(kTimers) + mode.sender + "send *.txt\r",
+                      std::string(kTimers) + mode.receiver + "set incomplete " + incomplete + "\rreceive\r");
       batch.writeTo(pair.a);
       pair.b.frontend.typeWhen(receivingDataOf(pair.b, "B.TXT"), "\x18");
       pair.run();
@@ -142,8 +158,8 @@ TEST(TransferInterrupt, ReceiverCtrlZStopsTheBatch) {
   for (const Mode& mode : kModes) {
     SCOPED_TRACE(mode.name);
     const Batch batch;
-    LinkedPair pair(std::string(kTimers) + mode.settings + "send *.txt\r",
-                    std::string(kTimers) + mode.settings + "receive\r");
+    LinkedPair pair(std::string(kTimers) + mode.sender + "send *.txt\r",
+                    std::string(kTimers) + mode.receiver + "receive\r");
     batch.writeTo(pair.a);
     pair.b.frontend.typeWhen(receivingDataOf(pair.b, "A.TXT"), "\x1a");
     pair.run();
@@ -158,8 +174,8 @@ TEST(TransferInterrupt, CtrlCAbortsBothSidesAndLeavesNoFile) {
   for (const Mode& mode : kModes) {
     SCOPED_TRACE(mode.name);
     const Batch batch;
-    LinkedPair pair(std::string(kTimers) + mode.settings + "send *.txt\r",
-                    std::string(kTimers) + mode.settings + "receive\r");
+    LinkedPair pair(std::string(kTimers) + mode.sender + "send *.txt\r",
+                    std::string(kTimers) + mode.receiver + "receive\r");
     batch.writeTo(pair.a);
     pair.b.frontend.typeWhen(receivingDataOf(pair.b, "A.TXT"), "\x03");
     pair.run();
@@ -178,8 +194,8 @@ TEST(TransferInterrupt, CtrlESendsAnErrorPacket) {
     const Batch batch;
     // Through a relay that outlives the sender: a receiver a window behind
     // still reads the Error packet after the sender has closed its line.
-    RelayedPair pair(std::string(kTimers) + mode.settings + "send *.txt\r",
-                     std::string(kTimers) + mode.settings + "receive\r",
+    RelayedPair pair(std::string(kTimers) + mode.sender + "send *.txt\r",
+                     std::string(kTimers) + mode.receiver + "receive\r",
                      [](testing::Direction, const std::string&) { return true; });
     batch.writeTo(pair.a);
     pair.a.frontend.typeWhen(sendingDataOf(pair.a, "A.TXT"), "\x05");

@@ -7,15 +7,35 @@
 
 #include "support/file_contents.h"
 #include "support/relayed_pair.h"
+#include "support/side_settings.h"
 
 namespace varlin {
 namespace {
 
 using testing::Direction;
+using testing::kPairings;
 using testing::readFile;
 using testing::RelayedPair;
 
-constexpr const char* kSettings = "set timer on\rset send timeout 1\rset block-check-type 3\r";
+constexpr std::string_view kTimers = "set timer on\rset send timeout 1\r";
+// The CRC with stop-and-wait and normal packets.
+constexpr std::string_view kCheck3Alone = "set block-check-type 3\rset transfer window 1\rset transfer long-packets 0\r";
+
+// Each side's settings after the timers.
+class TransferLostPacket : public ::testing::TestWithParam<testing::Pairing> {
+ protected:
+  std::string sender(std::string_view command) const {
+    return std::string(kTimers) + std::string(GetParam().first) + std::string(command);
+  }
+  std::string receiver(std::string_view command) const {
+    return std::string(kTimers) + std::string(GetParam().second) + std::string(command);
+  }
+};
+
+const testing::Pairing kCheck3Sides[] = {
+    {"the_CRC_alone", kCheck3Alone, kCheck3Alone},
+    {"both_at_the_defaults", "", ""},
+};
 
 
 // The type letter of a packet line (MARK LEN SEQ TYPE ...), after any pads.
@@ -32,9 +52,15 @@ char lenOf(const std::string& line) {
   return mark != std::string::npos && mark + 1 < line.size() ? line[mark + 1] : 0;
 }
 
-TEST(TransferLostPacket, LostAckToTheSendInitIsAnsweredAgainAndTheCheckTypeHolds) {
+// Both sides ask for the CRC: with the rest basic, and at the defaults.
+class LostAckToTheSendInit : public TransferLostPacket {};
+INSTANTIATE_TEST_SUITE_P(Check3, LostAckToTheSendInit, ::testing::ValuesIn(kCheck3Sides), testing::PairingName());
+
+TEST_P(LostAckToTheSendInit, IsAnsweredAgainAndTheCheckTypeHolds) {
+  // The extension's four fields as well when both offer it.
+  const int answerFields = GetParam().first.empty() ? 13 : 9;
   int acksToSendInit = 0;
-  RelayedPair pair(std::string(kSettings) + "send data.bin\r", std::string(kSettings) + "receive\r",
+  RelayedPair pair(sender("send data.bin\r"), receiver("receive\r"),
                    [&](Direction direction, const std::string& line) {
                      // The receiver's first ACK (to the S packet) is lost.
                      if (direction == Direction::BtoA && typeOf(line) == 'Y' && acksToSendInit++ == 0)
@@ -60,7 +86,7 @@ TEST(TransferLostPacket, LostAckToTheSendInitIsAnsweredAgainAndTheCheckTypeHolds
       ++initAcks;
       const auto mark = line.find('\x01');
       ASSERT_NE(mark, std::string::npos);
-      EXPECT_EQ(line[mark + 1], ' ' + 2 + 9 + 1) << "a repeated ACK with a 1-character check";
+      EXPECT_EQ(line[mark + 1], ' ' + 2 + answerFields + 1) << "a repeated ACK with a 1-character check";
       EXPECT_EQ(line[mark + 4 + 7], '3') << "CHKT of the repeated ACK";
       continue;
     }
@@ -71,11 +97,14 @@ TEST(TransferLostPacket, LostAckToTheSendInitIsAnsweredAgainAndTheCheckTypeHolds
   EXPECT_GT(laterAcks, 0);
 }
 
-TEST(TransferLostPacket, LostDataAndAcksAreRetried) {
+INSTANTIATE_TEST_SUITE_P(Pairings, TransferLostPacket, ::testing::ValuesIn(kPairings), testing::PairingName());
+INSTANTIATE_TEST_SUITE_P(Check3, TransferLostPacket, ::testing::Values(kCheck3Sides[0]), testing::PairingName());
+
+TEST_P(TransferLostPacket, LostDataAndAcksAreRetried) {
   int count = 0;
   char lastFromSender = 0;
   std::set<char> dataLost, acksLost;
-  RelayedPair pair(std::string(kSettings) + "send data.bin\r", std::string(kSettings) + "receive\r",
+  RelayedPair pair(sender("send data.bin\r"), receiver("receive\r"),
                    [&](Direction direction, const std::string& line) {
                      // Every seventh D packet and every fifth ACK of a D go
                      // missing, each packet's at most once: which lines

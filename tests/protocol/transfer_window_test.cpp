@@ -12,13 +12,17 @@
 namespace varlin {
 namespace {
 
-using testing::kDefaultInitParams;
+using testing::kBasicInitParams;
 using testing::ProgramWithPeer;
 using testing::readFile;
 using testing::Session;
 
+// The window alone: normal packets and the one-character check, as the
+// peer played here has them.
+constexpr std::string_view kWindowAlone = "set block-check-type 1\rset transfer long-packets 0\r";
+
 // The nine fields, then CAPAS with the window bit, WINDO and blank MAXLX.
-std::string initWithWindow(char windo) { return std::string(kDefaultInitParams) + "$" + windo + "  "; }
+std::string initWithWindow(char windo) { return std::string(kBasicInitParams) + "$" + windo + "  "; }
 
 // A receiver offered window 31 answers the Send-Init with its own offer
 // and the file header of DATA.TXT with an ACK. What comes before RECEIVE
@@ -42,7 +46,7 @@ void openWindowedFile(ProgramWithPeer& program) {
 // The other end goes away in the middle of a file: the transfer fails, and
 // the driver's message stands in the Last error field, not over the labels.
 TEST(TransferWindow, LineLostDuringAFileIsTheLastError) {
-  ProgramWithPeer program("set transfer window 31\rreceive\r");
+  ProgramWithPeer program(std::string(kWindowAlone) + "set transfer window 31\rreceive\r");
   ASSERT_NO_FATAL_FAILURE(openWindowedFile(program));
   program.peer.send('D', 2, "aaa");
   ASSERT_TRUE(program.peer.read());
@@ -55,7 +59,7 @@ TEST(TransferWindow, LineLostDuringAFileIsTheLastError) {
 // Without SET TIMER ON nothing times out: every answer is one the test
 // asked for.
 TEST(TransferWindow, ReceiverKeepsOutOfOrderPacketsAndAsksForEachGapOnce) {
-  ProgramWithPeer program("set transfer window 31\rreceive\r");
+  ProgramWithPeer program(std::string(kWindowAlone) + "set transfer window 31\rreceive\r");
   ASSERT_NO_FATAL_FAILURE(openWindowedFile(program));
 
   struct Step {
@@ -97,7 +101,7 @@ TEST(TransferWindow, ReceiverKeepsOutOfOrderPacketsAndAsksForEachGapOnce) {
 TEST(TransferWindow, SenderResendsWhatIsAskedAndOnlyThat) {
   std::string contents;
   for (int i = 0; i < 2000; ++i) contents += static_cast<char>('a' + i % 26);
-  ProgramWithPeer program("set timer on\rset send timeout 2\rset transfer window 4\rsend data.txt\r",
+  ProgramWithPeer program(std::string(kWindowAlone) + "set timer on\rset send timeout 2\rset transfer window 4\rsend data.txt\r",
                           [&](Session& s) { s.dir.write("data.txt", contents); });
   auto& peer = program.peer;
   const auto init = peer.read();

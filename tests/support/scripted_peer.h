@@ -92,9 +92,12 @@ class ScriptedPeer {
   std::string pending_;
 };
 
-// The Send-Init parameters of a program with default settings, and with
-// SET BLOCK-CHECK-TYPE 3.
-inline constexpr std::string_view kDefaultInitParams = "~- @-#Y1~";
+// The Send-Init parameters of a program at the basic values (stop-and-wait,
+// normal packets, the one-character check), of one at the basic values but
+// for SET BLOCK-CHECK-TYPE 3, and of one with default settings: the CRC, a
+// window of 31 and long packets of 9024.
+inline constexpr std::string_view kBasicInitParams = "~- @-#Y1~";
 inline constexpr std::string_view kCheck3InitParams = "~- @-#Y3~";
+inline constexpr std::string_view kDefaultInitParams = "~- @-#Y3~&?~~";
 
 }  // namespace varlin::testing
