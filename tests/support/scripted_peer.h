@@ -37,6 +37,7 @@ class ScriptedPeer {
       while (auto line = takeLine()) {
         LinkParams link;
         link.blockCheckType = checkType;
+        link.longPacketsSetting = link.longPacketsInUse = longPackets;
         PacketState state;
         PacketData data{};
         const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(line->data()), line->size());
@@ -70,6 +71,9 @@ class ScriptedPeer {
   }
 
   void sendRaw(std::string_view bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+  // The largest long packet read takes; 0 (none) until a test settles some.
+  std::uint16_t longPackets = 0;
 
   // Everything the program sends within `limit`, counted by packet type.
   int countUntilQuiet(char type, std::chrono::milliseconds limit) {
