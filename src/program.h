@@ -28,6 +28,7 @@
 #include "protocol/transfer_context.h"
 #include "settings/global_flags.h"
 #include "settings/link_params.h"
+#include "settings/server_access.h"
 #include "terminal/key_definitions.h"
 #include "terminal/session_log.h"
 #include "terminal/term_params.h"
@@ -76,6 +77,7 @@ class Program {
   SystemContext system;
   GlobalFlags flags;
   LinkParams link;
+  ServerAccess access;
   std::array<PortConfig, 2> ports{};
   std::string promptText{kDefaultPrompt};
   TransferFlags transfer;

@@ -4,8 +4,10 @@
 #include <optional>
 
 #include "platform/screen/ascii.h"
+#include "platform/screen/screen_ops.h"
 #include "platform/serial/serial_speed_table.h"
 #include "program.h"
+#include "protocol/password_entry.h"
 #include "protocol/wire.h"
 #include "commands/field_readers.h"
 #include "settings/value_tables.h"
@@ -17,7 +19,7 @@ namespace {
 enum class SetId : std::uint16_t {
   Baud, Bell, BlockCheckType, Debug, DefaultDisk, Destination, Dtr, EndOfLine, Eof, Escape,
   FlowControl, Handshake, Heath19Emulation, Incomplete, Key, LocalEcho, Parity, Port, Prompt,
-  Receive, Remote, Rts, Send, TakeEcho, Terminal, Timer, Transfer, Warning,
+  Receive, Remote, Rts, Send, TakeEcho, Terminal, Timer, Transfer, Warning, Access, Names,
 };
 
 constexpr std::uint16_t v(SetId id) { return static_cast<std::uint16_t>(id); }
@@ -29,8 +31,9 @@ struct FlagSetting {
   std::uint8_t GlobalFlags::*field;
 };
 
-constexpr std::array<FlagSetting, 11> kFlagSettings{{
+constexpr std::array<FlagSetting, 12> kFlagSettings{{
     {SetId::Bell, onOffTable, &GlobalFlags::bellAfterTransfer},
+    {SetId::Names, namesTable, &GlobalFlags::literalNames},
     {SetId::Debug, onOffTable, &GlobalFlags::debugMode},
     {SetId::Destination, destinationTable, &GlobalFlags::destinationDisk},
     {SetId::Eof, eofTable, &GlobalFlags::eofCtrlZ},
@@ -149,6 +152,38 @@ void setTransferParameter(Program& program) {
   program.link.longPacketsInUse = 0;
   program.link.windowInUse = 1;
   program.link.transferSettled = 0;
+}
+
+enum AccessParameter : std::uint16_t { kAccessDelete, kAccessPassword };
+
+// The password is asked for on a line of its own and read unseen, as
+// REMOTE CWD reads it: typed on the command line it would stand on the
+// screen, in a command file and in its echo. An empty one clears it.
+void setAccessPassword(Program& program) {
+  if (!program.comnd.confirm()) {
+    program.print("\r\n?Not confirmed");
+    return;
+  }
+  program.print("\r\n");
+  program.print(kPasswordPrompt);
+  std::array<std::uint8_t, ServerAccess::kMaxPassword> typed{};
+  const auto count = readPassword(program.pc, typed);
+  if (count) {
+    clearToEol(program.pc.video);
+    program.access.setPassword(std::span(typed).first(*count));
+  }
+  typed.fill(0);
+}
+
+void setAccess(Program& program) {
+  const auto id = program.comnd.parseKeyword(accessTable(), std::nullopt);
+  if (!id) return;
+  if (*id == kAccessPassword) {
+    setAccessPassword(program);
+    return;
+  }
+  if (const auto value = confirmedValue(program, onOffTable()))
+    program.access.deleteAllowed = static_cast<std::uint8_t>(*value);
 }
 
 void setDefaultDisk(Program& program) {
@@ -351,6 +386,9 @@ void runSubcommand(Program& program, SetId id) {
     case SetId::Transfer:
       setTransferParameter(program);
       return;
+    case SetId::Access:
+      setAccess(program);
+      return;
     default:
       return;
   }
@@ -360,6 +398,7 @@ void runSubcommand(Program& program, SetId id) {
 
 const KeywordTable& setCommandTable() {
   static const KeywordTable table{
+      {"ACCESS", v(SetId::Access)},
       {"BAUD", v(SetId::Baud)},
       {"BELL", v(SetId::Bell)},
       {"BLOCK-CHECK-TYPE", v(SetId::BlockCheckType)},
@@ -376,6 +415,7 @@ const KeywordTable& setCommandTable() {
       {"INCOMPLETE", v(SetId::Incomplete)},
       {"KEY", v(SetId::Key)},
       {"LOCAL-ECHO", v(SetId::LocalEcho)},
+      {"NAMES", v(SetId::Names)},
       {"PARITY", v(SetId::Parity)},
       {"PORT", v(SetId::Port)},
       {"PROMPT", v(SetId::Prompt)},
@@ -397,6 +437,11 @@ const KeywordTable& sendReceiveTable() {
       {"PACKET-LENGTH", kPacketLength}, {"PADCHAR", kPadchar}, {"PADDING", kPadding},
       {"QUOTE", kQuote},                {"START-OF-PACKET", kStartOfPacket}, {"TIMEOUT", kTimeout},
   };
+  return table;
+}
+
+const KeywordTable& accessTable() {
+  static const KeywordTable table{{"DELETE", kAccessDelete}, {"PASSWORD", kAccessPassword}};
   return table;
 }
 

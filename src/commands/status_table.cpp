@@ -1,9 +1,10 @@
 #include "commands/status_table.h"
 
-#include "protocol/send_init.h"
+#include <vector>
 
 #include "program.h"
 #include "platform/serial/serial_speed_table.h"
+#include "protocol/send_init.h"
 #include "settings/value_tables.h"
 
 namespace varlin {
@@ -187,6 +188,26 @@ std::string buildStatusText(const Program& program) {
     if (link.transferSettled)
       text += "; in use: " + std::to_string(link.windowInUse) + ", " + length(link.longPacketsInUse);
     text += "\r\n ";
+  }
+  // SET NAMES and SET ACCESS, in the two columns, only when off their
+  // defaults; the password itself never.
+  std::vector<std::string> extras;
+  if (program.flags.literalNames) extras.emplace_back("File names: LITERAL");
+  const ServerAccess& access = program.access;
+  if (access.passwordSet() || access.deleteAllowed) {
+    std::string granted = "Server access: ";
+    if (access.passwordSet()) granted += "password";
+    if (access.passwordSet() && access.deleteAllowed) granted += ", ";
+    if (access.deleteAllowed) granted += "DELETE";
+    extras.push_back(std::move(granted));
+  }
+  for (std::size_t i = 0; i < extras.size(); ++i) {
+    text += extras[i];
+    if (i % 2 == 0 && i + 1 < extras.size()) {
+      text.append(kColumnWidth > extras[i].size() ? kColumnWidth - extras[i].size() : 1, ' ');
+    } else {
+      text += "\r\n ";
+    }
   }
   return text;
 }

@@ -40,7 +40,8 @@ const std::array<StatusItem, 30>& statusTable();
 // 15 lines, each starting with a blank and with its right item 41
 // characters after that, ending in CR LF and a blank; one line more for the
 // modem lines while DTR or RTS is off or the line is a tty that reports
-// them, and one more while a SET TRANSFER value is off its default.
+// them, one more while SET TRANSFER offers the window or long packets, and
+// one more while SET NAMES or SET ACCESS is off its default.
 std::string buildStatusText(const Program& program);
 
 }  // namespace varlin

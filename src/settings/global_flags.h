@@ -23,6 +23,9 @@ struct GlobalFlags {
   std::uint8_t eofCtrlZ = 0;         // 1 CTRL-Z, 0 NOCTRL-Z
   std::uint8_t remoteMode = 0;
   std::uint8_t terminalType = 0;  // kTerminalHeath19 or kTerminalVt102
+  // SET NAMES: 0 CONVERTED (names made 8.3, upper case), 1 LITERAL (names
+  // as Linux has them).
+  std::uint8_t literalNames = 0;
 
   friend bool operator==(const GlobalFlags&, const GlobalFlags&) = default;
 };

@@ -77,4 +77,9 @@ const KeywordTable& terminalTable() {
   return table;
 }
 
+const KeywordTable& namesTable() {
+  static const KeywordTable table{{"CONVERTED", 0}, {"LITERAL", 1}};
+  return table;
+}
+
 }  // namespace varlin

@@ -21,5 +21,6 @@ const KeywordTable& handshakeTable();
 const KeywordTable& portTable();
 const KeywordTable& speedTable();
 const KeywordTable& terminalTable();
+const KeywordTable& namesTable();
 
 }  // namespace varlin

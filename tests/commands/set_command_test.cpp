@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -331,6 +332,73 @@ TEST(SetCommand, TransferTakesNoAbbreviationThatWorkedBefore) {
       }
     }
   }
+}
+
+// ACCESS and NAMES are new as well; the abbreviations the program's users
+// know keep their meaning: S is SEND, F FLOW-CONTROL, L LOCAL-ECHO.
+TEST(SetCommand, AccessAndNamesTakeNoAbbreviationThatWorkedBefore) {
+  const std::vector<std::string> added = {"ACCESS", "NAMES", "TRANSFER"};
+  auto isAdded = [&](const std::string& name) { return std::find(added.begin(), added.end(), name) != added.end(); };
+  const auto& entries = setCommandTable().entries();
+  for (const Keyword& keyword : entries) {
+    if (isAdded(keyword.name)) continue;
+    for (std::size_t n = 1; n <= keyword.name.size(); ++n) {
+      const std::string prefix = keyword.name.substr(0, n);
+      std::size_t before = 0;
+      for (const Keyword& other : entries)
+        if (!isAdded(other.name) && other.name.starts_with(prefix)) ++before;
+      if (before != 1) continue;
+      for (const std::string& name : added) EXPECT_FALSE(name.starts_with(prefix)) << prefix << " now " << name;
+    }
+  }
+  runCases({
+      {"set s timeout 10", "", [](Settings& s) { s.link.sendTimeout = 10; }},
+      {"set f none", "", [](Settings& s) {
+         s.ports[0].xoffChar = s.ports[0].xonChar = 0;
+         s.ports[0].flowControl = 0;
+       }},
+      {"set l on", "", [](Settings& s) {
+         s.ports[0].localEcho = s.ports[0].handshake = 1;
+         s.ports[0].flowControl = 0;
+       }},
+  });
+}
+
+TEST(SetCommand, NamesAndAccess) {
+  runCases({
+      {"set names literal", "", [](Settings& s) { s.flags.literalNames = 1; }},
+      {"set n l", "", [](Settings& s) { s.flags.literalNames = 1; }},
+      {"set names converted", "", nullptr},
+      {"set names literal now", "", nullptr},
+      {"set names long", "?Invalid command", nullptr},
+      {"set access delete on", "", [](Settings& s) { s.access.deleteAllowed = 1; }},
+      {"set a d on", "", [](Settings& s) { s.access.deleteAllowed = 1; }},
+      {"set access delete off", "", nullptr},
+      {"set access everything", "?Invalid command", nullptr},
+      // A password typed on the line would stand on the screen: refused.
+      {"set access password sesame", "?Not confirmed", nullptr},
+  });
+}
+
+// The password is asked for on a line of its own and never shown: not as
+// it is typed, not by STATUS. An empty one clears it.
+TEST(SetCommand, AccessPasswordIsReadUnseen) {
+  Session s("set access password\rsesame\rstatus\rset access password\r\rstatus\r");
+  s.program.run();
+  EXPECT_EQ(s.console().find("sesame"), std::string::npos) << s.console();
+  EXPECT_EQ(s.screen().find("sesame"), std::string::npos);
+  EXPECT_NE(s.console().find("\r\n Password: "), std::string::npos);
+  const std::string status = replyTo(s.console(), "status\r");
+  EXPECT_NE(status.find("Server access: password\r\n"), std::string::npos) << status;
+  EXPECT_FALSE(s.program.access.passwordSet());
+  EXPECT_EQ(s.program.access.password, ServerAccess{}.password);
+
+  Session kept("set access password\rsesame\r");
+  kept.program.run();
+  ASSERT_TRUE(kept.program.access.passwordSet());
+  EXPECT_EQ(std::string(kept.program.access.password.begin(),
+                        kept.program.access.password.begin() + kept.program.access.passwordLength),
+            "sesame");
 }
 
 TEST(SetCommand, PadcharTakesControlCharactersAndDelOnly) {

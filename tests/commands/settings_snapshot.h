@@ -14,6 +14,7 @@ namespace varlin::testing {
 struct Settings {
   GlobalFlags flags;
   LinkParams link;
+  ServerAccess access;
   std::array<PortConfig, 2> ports;
   std::string promptText;
   std::uint8_t currentDrive;
@@ -22,13 +23,13 @@ struct Settings {
 };
 
 inline Settings settingsOf(const Program& program) {
-  return {program.flags, program.link, program.ports, program.promptText,
+  return {program.flags, program.link, program.access, program.ports, program.promptText,
           program.system.currentDrive};
 }
 
 // The settings at start-up with `change` made to them.
 inline Settings defaultsWith(const std::function<void(Settings&)>& change) {
-  Settings s{GlobalFlags{}, LinkParams{}, {}, std::string(kDefaultPrompt), 1};
+  Settings s{GlobalFlags{}, LinkParams{}, ServerAccess{}, {}, std::string(kDefaultPrompt), 1};
   s.ports[0].baudIndex = kTestLineBaudIndex;  // as start-up found it
   if (change) change(s);
   return s;

@@ -144,6 +144,28 @@ TEST(Status, TerminalTypeOnlyWhenVt102) {
   }
 }
 
+// SET NAMES and SET ACCESS show only off their defaults, on a line of two
+// columns after the others; the password only as set, never itself.
+TEST(Status, NamesAndAccessShowOnlyWhenChanged) {
+  struct Case {
+    const char* typed;
+    std::string line;
+  } cases[] = {
+      {"set names literal\r", "File names: LITERAL\r\n "},
+      {"set access delete on\r", "Server access: DELETE\r\n "},
+      {"set names literal\rset access password\rabc\r",
+       "File names: LITERAL                     Server access: password\r\n "},
+      {"set access password\rabc\rset access delete on\r", "Server access: password, DELETE\r\n "},
+      {"set names literal\rset names converted\rset access delete on\rset access delete off\r", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const std::string status = statusAfter(c.typed);
+    EXPECT_EQ(status, statusTextOf(kDefaultLines) + c.line);
+    EXPECT_EQ(status.find("abc"), std::string::npos);
+  }
+}
+
 TEST(Status, ValuesWithoutANameOrSpeed) {
   Session s;
   s.program.currentPort().parity = 9;
