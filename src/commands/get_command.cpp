@@ -30,6 +30,7 @@ bool askForNames(Program& program, std::string& remote) {
   comnd.wildcardForbidden = false;
   if (!confirmed) return false;
   program.receiver.workingName = shortNameOf(local.drive, local.name);
+  program.receiver.literalName = local.isLiteral ? local.literal : std::string();
   program.transfer.nameGiven = 1;
   return true;
 }
@@ -45,6 +46,8 @@ bool getCommand(Program& program) {
   if (!operand) return false;
   std::string remote = *operand;
   if (remote.empty() && !askForNames(program, remote)) return false;
+  // A name with blanks is typed in quotes; the server is sent the name.
+  if (program.flags.literalNames) remote = std::string(withoutQuotes(remote));
   return requestFiles(program.transferContext, remote);
 }
 

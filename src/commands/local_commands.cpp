@@ -10,6 +10,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/files/name_pattern.h"
 #include "platform/process/find_on_path.h"
 #include "platform/process/child_process.h"
 #include "program.h"
@@ -62,6 +63,7 @@ std::vector<std::string> splitWords(std::string_view text) {
 struct DosPattern {
   int drive = 0;  // 0: the current drive
   FcbName name{};
+  std::string names;  // under SET NAMES LITERAL, the pattern of names
   bool wild = false;
   bool driveOnly = false;
 };
@@ -105,6 +107,25 @@ std::optional<DosPattern> dosPattern(std::string_view text, const Disk& disk) {
   return pattern;
 }
 
+// "[X:]NAME" with a name as Linux has it, "*" and "?" as wildcards;
+// nothing for a path or a drive that is not mapped.
+std::optional<DosPattern> namesPattern(std::string_view text, const Disk& disk) {
+  DosPattern pattern;
+  if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
+    pattern.drive = std::toupper(static_cast<unsigned char>(text[0])) - 'A' + 1;
+    if (!disk.driveExists(pattern.drive)) return std::nullopt;
+    text.remove_prefix(2);
+  }
+  if (text.empty()) {
+    pattern.driveOnly = true;
+    return pattern;
+  }
+  if (text.find('/') != std::string_view::npos) return std::nullopt;
+  pattern.names = std::string(text);
+  pattern.wild = isWildName(text);
+  return pattern;
+}
+
 // Regular files only: a directory, or a symlink to anything anywhere, is
 // never erased.
 std::vector<std::string> regularFiles(int directory, const std::vector<DirEntry>& entries) {
@@ -141,7 +162,10 @@ bool deleteCommand(Program& program) {
   FileSpec spec;
   if (!program.comnd.parseFileSpec(spec, kHelpDeleteSpec)) return false;
   if (!program.comnd.confirm()) return false;
-  if (std::all_of(spec.name.begin(), spec.name.end(), [](char c) { return c == '?'; })) {
+  const bool everything = spec.isLiteral
+                              ? spec.literal == "*" || spec.literal == "*.*"
+                              : std::all_of(spec.name.begin(), spec.name.end(), [](char c) { return c == '?'; });
+  if (everything) {
     const auto yes = reallyErase(program);
     if (!yes) return false;
     if (!*yes) return true;
@@ -149,8 +173,8 @@ bool deleteCommand(Program& program) {
   Disk& disk = program.pc.disk;
   // Each name is erased relative to the directory it was found in.
   const UniqueFd directory = openDriveDirectory(disk, spec.drive);
-  const auto files = directory ? regularFiles(directory.get(), disk.search(spec.drive, spec.name))
-                               : std::vector<std::string>();
+  const auto entries = spec.isLiteral ? disk.searchNames(spec.drive, spec.literal) : disk.search(spec.drive, spec.name);
+  const auto files = directory ? regularFiles(directory.get(), entries) : std::vector<std::string>();
   if (files.empty()) {
     program.print("\r\nFile(s) not found");
     program.noteFailure();
@@ -172,17 +196,19 @@ bool deleteCommand(Program& program) {
 bool directoryCommand(Program& program) {
   const auto typed = program.comnd.parseText(kHelpDirectorySpec);
   if (!typed) return false;
-  const std::string_view operand = trimBlanks(*typed);
+  const bool literal = program.flags.literalNames != 0;
+  const std::string_view operand = trimBlanks(literal ? withoutQuotes(*typed) : std::string_view(*typed));
   std::vector<std::string> words{"ls", "-l"};
   int drive = 0;
   if (!operand.empty()) {
-    const auto pattern = dosPattern(operand, program.pc.disk);
+    const auto pattern = literal ? namesPattern(operand, program.pc.disk) : dosPattern(operand, program.pc.disk);
     if (!pattern) {
       words.push_back("--");
       words.emplace_back(operand);
     } else if (!pattern->driveOnly) {
       drive = pattern->drive;
-      const auto found = program.pc.disk.search(drive, pattern->name);
+      const auto found =
+          literal ? program.pc.disk.searchNames(drive, pattern->names) : program.pc.disk.search(drive, pattern->name);
       if (found.empty()) {
         program.print("\r\nFile(s) not found");
         program.noteFailure();

@@ -21,8 +21,9 @@ bool logCommand(Program& program) {
   program.transfer.driveGiven = 0;
   program.transfer.nameGiven = 0;
   std::string error;
-  if (!program.sessionLog.open(program.pc.disk, spec.drive, spec.name, error))
-    program.print("\r\n" + error);
+  const bool opened = spec.isLiteral ? program.sessionLog.open(program.pc.disk, spec.drive, spec.literal, error)
+                                     : program.sessionLog.open(program.pc.disk, spec.drive, spec.name, error);
+  if (!opened) program.print("\r\n" + error);
   return true;
 }
 

@@ -19,6 +19,8 @@ void applyQuickStartDefaults(Program& program) {
   com1.rtsCts = 0;
   // Today's boards and consoles send ANSI whatever the terminal is.
   program.flags.terminalType = kTerminalVt102;
+  // Names as Linux has them, as a user of a Linux terminal types them.
+  program.flags.literalNames = 1;
 }
 
 }  // namespace varlin

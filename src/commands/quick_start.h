@@ -7,9 +7,9 @@ namespace varlin {
 class Program;
 
 // COM1 at 115200 bit/s, 8 bits, no parity, no flow control; the VT102
-// emulated. The one place where the quick way in differs from the classic
-// start: any default of its own (the terminal type, file names) is set here
-// too.
+// emulated and SET NAMES LITERAL. The one place where the quick way in
+// differs from the classic start: any default of its own (the terminal
+// type, file names) is set here too.
 void applyQuickStartDefaults(Program& program);
 
 }  // namespace varlin

@@ -18,6 +18,7 @@ bool receiveCommand(Program& program) {
   if (!parsed || !comnd.confirm()) return false;
   program.transfer.wildcard = 0;
   program.receiver.workingName = shortNameOf(spec.drive, spec.name);
+  program.receiver.literalName = spec.isLiteral && program.transfer.nameGiven ? spec.literal : std::string();
   if (!program.flags.remoteMode) program.screen.drawTransferScreen();
   return runReceive(program.transferContext);
 }

@@ -22,9 +22,10 @@ bool sendCommand(Program& program) {
       program.print("\r\n?Name for the other side too long, at most 100 characters");
       return true;
     }
-    asName.text = *text;
+    asName.text = spec.isLiteral ? std::string(withoutQuotes(*text)) : *text;
   }
   program.sender.workingName = shortNameOf(spec.drive, spec.name);
+  program.sender.literalPattern = spec.isLiteral ? spec.literal : std::string();
   return runSend(program.transferContext, asName);
 }
 

@@ -7,7 +7,7 @@ namespace varlin {
 
 bool serverCommand(Program& program) {
   if (!program.comnd.confirm()) return false;
-  runServer(program.transferContext);
+  runServer(program.transferContext, program.access);
   return true;
 }
 

@@ -41,6 +41,14 @@ bool otherNameChar(std::uint8_t c) {
 
 }  // namespace
 
+std::string_view withoutQuotes(std::string_view text) {
+  std::string_view trimmed = text;
+  while (!trimmed.empty() && trimmed.front() == ' ') trimmed.remove_prefix(1);
+  while (!trimmed.empty() && trimmed.back() == ' ') trimmed.remove_suffix(1);
+  if (trimmed.size() >= 2 && trimmed.front() == '"' && trimmed.back() == '"') return trimmed.substr(1, trimmed.size() - 2);
+  return text;
+}
+
 Comnd::Comnd(Pc& pc, TakeStack& takes, const GlobalFlags& flags, TransferFlags& transfer)
     : pc_(pc), takes_(takes), flags_(flags), transfer_(transfer) {}
 
@@ -233,6 +241,7 @@ FieldChar Comnd::fieldChar() {
       continue;
     }
     const std::uint8_t c = lineBuffer_[readPos_++];
+    if ((c == ' ' || c == kTab) && keepBlanks_) return {' ', FieldKind::Plain};
     if (c == ' ' || c == kTab) {
       if (skipBlanks_) continue;
       skipBlanks_ = true;
@@ -285,6 +294,7 @@ void Comnd::takeWord() {
 void Comnd::reparse() {
   readPos_ = 0;
   skipBlanks_ = true;
+  keepBlanks_ = false;
   throw ComndRestart{};
 }
 
@@ -295,6 +305,7 @@ void Comnd::abandonCommand() {
   count_ = 0;
   lineReady_ = false;
   skipBlanks_ = true;
+  keepBlanks_ = false;
   if (takes_.empty()) {
     pc_.console.print("\r\n");
     pc_.console.print(promptText_);
@@ -467,7 +478,85 @@ void Comnd::completeFileName(FileSpec& spec, int p) {
   reparse();
 }
 
+bool Comnd::parseLiteralFileSpec(FileSpec& spec, std::string_view help) {
+  spec.isLiteral = true;
+  spec.literal.clear();
+  bool quoted = false;
+  auto finish = [&]() -> bool {
+    keepBlanks_ = false;
+    if (spec.literal.empty()) {
+      if (!emptyOk) return illegalSpec("?Illegal input file spec");
+      spec.literal = "*";
+      spec.name.fill('?');
+      transfer_.wildcard = 0xFF;
+      return true;
+    }
+    if (spec.literal == "." || spec.literal == "..") return illegalSpec("?Illegal input file spec");
+    return true;
+  };
+  try {
+    for (;;) {
+      const FieldChar fc = fieldChar();
+      if (fc.kind == FieldKind::Separator) return finish();
+      if (fc.kind == FieldKind::Break) {
+        if (fc.ch == '?') {
+          keepBlanks_ = false;
+          helpAndReparse(help);
+        }
+        if (fc.ch == kEsc) {
+          // Nothing to complete a name as Linux has it with.
+          pc_.bell();
+          takeOutLast();
+          lineReady_ = false;
+          continue;
+        }
+        return finish();
+      }
+      const std::uint8_t c = fc.ch;
+      if (c == '"') {
+        quoted = !quoted;
+        keepBlanks_ = quoted;
+      } else if (c == ':' && spec.literal.size() == 1 && spec.drive == 0 &&
+                 std::isalpha(static_cast<unsigned char>(spec.literal[0]))) {
+        const int drive = upper(static_cast<std::uint8_t>(spec.literal[0])) - 'A' + 1;
+        if (!pc_.disk.driveExists(drive)) {
+          keepBlanks_ = false;
+          return illegalSpec("?Invalid drive specificaton");
+        }
+        spec.drive = static_cast<std::uint8_t>(drive);
+        spec.literal.clear();
+        transfer_.driveGiven = 1;
+        transfer_.nameGiven = 0;
+      } else if (c < ' ' || c == 0x7F || c == '/') {
+        keepBlanks_ = false;
+        return illegalSpec("?Illegal input file spec");
+      } else if (c == '*' || c == '=') {
+        if (wildcardForbidden) {
+          keepBlanks_ = false;
+          return illegalSpec("?Wildcard not allowed");
+        }
+        spec.literal.push_back(c == '*' ? '*' : '?');
+        transfer_.wildcard = 0xFF;
+        transfer_.nameGiven = 1;
+      } else {
+        spec.literal.push_back(static_cast<char>(c));
+        transfer_.nameGiven = 1;
+      }
+    }
+  } catch (const CtrlC&) {
+    keepBlanks_ = false;
+    return false;
+  }
+}
+
 bool Comnd::parseFileSpec(FileSpec& spec, std::string_view help) {
+  if (flags_.literalNames) {
+    spec.drive = 0;
+    spec.name.fill(' ');
+    return parseLiteralFileSpec(spec, help);
+  }
+  spec.isLiteral = false;
+  spec.literal.clear();
   try {
     spec.drive = 0;
     spec.name.fill(' ');

@@ -27,11 +27,20 @@ struct ComndRestart {};
 // standard input); caught by the command loop, which ends the program.
 struct ComndInputEnded {};
 
-// The drive and name part of a DOS file control block.
+// The drive and name part of a DOS file control block; under SET NAMES
+// LITERAL the drive and the name as Linux has it.
 struct FileSpec {
   std::uint8_t drive = 0;  // 0 = default drive, 1 = A ...
   FcbName name{};          // 8 + 3, blank-filled, "?" = any character
+  bool isLiteral = false;
+  // LITERAL: the name as typed, quotes taken away, "*" and "?" wildcards
+  // ("=" typed for "?", which asks for help); "*" when none was typed.
+  std::string literal;
 };
+
+// A text typed in double quotes, without them (blanks around it dropped);
+// any other as it stands.
+std::string_view withoutQuotes(std::string_view text);
 
 enum class FieldKind : std::uint8_t { Plain, Separator, Break, Interrupted };
 struct FieldChar {
@@ -129,6 +138,7 @@ class Comnd {
   [[noreturn]] void listKeywords(const KeywordTable& table, std::size_t first, std::size_t typed);
   bool illegalSpec(std::string_view message);
   void completeFileName(FileSpec& spec, int p);
+  bool parseLiteralFileSpec(FileSpec& spec, std::string_view help);
 
   Pc& pc_;
   TakeStack& takes_;
@@ -148,6 +158,8 @@ class Comnd {
   int count_ = 0;
   bool lineReady_ = false;
   bool skipBlanks_ = true;
+  // Inside a quoted name blanks are characters of the field.
+  bool keepBlanks_ = false;
   std::string promptText_;
 };
 

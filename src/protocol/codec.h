@@ -8,6 +8,7 @@
 // in its source. encodeFromFile resumes a record across packets by keeping
 // the RecordBuffer between calls.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -167,14 +168,16 @@ bool decodeData(const CodecParams& params, std::span<const std::uint8_t> field, 
 }
 
 // The 128-byte sink for decoded text (file names, replies, error texts):
-// more than fits makes the whole result empty.
+// more than fits makes the whole result empty. A file name under SET NAMES
+// LITERAL may have up to kMaxNameLength.
 struct TextSink {
-  std::array<std::uint8_t, kPacketDataSize> bytes{};
+  std::array<std::uint8_t, kMaxNameLength> bytes{};
+  std::size_t capacity = kPacketDataSize;
   std::size_t length = 0;
   bool overflowed = false;
 
   bool operator()(std::uint8_t byte, unsigned count) {
-    if (count > bytes.size() - length) {
+    if (count > std::min(capacity, bytes.size()) - length) {
       overflowed = true;
       length = 0;
       return false;

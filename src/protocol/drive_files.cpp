@@ -8,6 +8,8 @@
 #include <cctype>
 #include <cerrno>
 
+#include "platform/files/name_pattern.h"
+
 namespace varlin {
 
 FcbName fcbNameOf(const ShortFileName& name) {
@@ -42,18 +44,13 @@ std::vector<DirEntry> entriesNamed(const Disk& disk, int drive, const FcbName& n
 
 namespace {
 
-// Names come from an FCB, never a path, but a name the user typed is taken
-// as it stands: it must still be one plain entry of the directory.
-bool isPlainEntryName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
-         name.find('\0') == std::string::npos;
-}
-
-}  // namespace
-
-CreatedFile createDriveFile(const Disk& disk, int drive, const FcbName& fcb) {
+// Names come from an FCB or from a name judged safe, never a path, but each
+// is taken as it stands: it must still be one plain entry of the directory.
+// `removeFirst` takes away what stands under the name.
+template <typename RemoveFirst>
+CreatedFile createEntry(const Disk& disk, int drive, std::string name, RemoveFirst&& removeFirst) {
   CreatedFile created;
-  created.name = Disk::fromFcbName(fcb);
+  created.name = std::move(name);
   if (!isPlainEntryName(created.name)) {
     created.error = EINVAL;
     return created;
@@ -64,17 +61,16 @@ CreatedFile createDriveFile(const Disk& disk, int drive, const FcbName& fcb) {
     created.error = errno != 0 ? errno : ENOENT;
     return created;
   }
-  for (const DirEntry& entry : entriesNamed(disk, drive, fcb))
-    if (!entry.isDirectory) ::unlinkat(created.directory.get(), entry.hostName.c_str(), 0);
+  removeFirst(created.directory.get());
   created.file.reset(::openat(created.directory.get(), created.name.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
   if (!created.file) created.error = errno;
   return created;
 }
 
-StagedDriveFile stageDriveFile(const Disk& disk, int drive, const FcbName& fcb) {
+StagedDriveFile stageEntry(const Disk& disk, int drive, std::string name) {
   StagedDriveFile staged;
-  staged.name = Disk::fromFcbName(fcb);
+  staged.name = std::move(name);
   if (!isPlainEntryName(staged.name)) {
     staged.error = EINVAL;
     return staged;
@@ -92,6 +88,40 @@ StagedDriveFile stageDriveFile(const Disk& disk, int drive, const FcbName& fcb) 
   }
   staged.error = staged.file.create(std::move(directory), staged.name);
   return staged;
+}
+
+}  // namespace
+
+CreatedFile createDriveFile(const Disk& disk, int drive, const FcbName& fcb) {
+  return createEntry(disk, drive, Disk::fromFcbName(fcb), [&](int directory) {
+    for (const DirEntry& entry : entriesNamed(disk, drive, fcb))
+      if (!entry.isDirectory) ::unlinkat(directory, entry.hostName.c_str(), 0);
+  });
+}
+
+CreatedFile createNamedFile(const Disk& disk, int drive, std::string_view name) {
+  const std::string entry(name);
+  return createEntry(disk, drive, entry, [&](int directory) {
+    // unlinkat without AT_REMOVEDIR leaves a directory standing, and takes
+    // away a symlink itself, never what it points to.
+    ::unlinkat(directory, entry.c_str(), 0);
+  });
+}
+
+StagedDriveFile stageDriveFile(const Disk& disk, int drive, const FcbName& fcb) {
+  return stageEntry(disk, drive, Disk::fromFcbName(fcb));
+}
+
+StagedDriveFile stageNamedFile(const Disk& disk, int drive, std::string_view name) {
+  return stageEntry(disk, drive, std::string(name));
+}
+
+bool entryExists(const Disk& disk, int drive, std::string_view name) {
+  const UniqueFd directory = openDriveDirectory(disk, drive);
+  struct stat status{};
+  const std::string entry(name);
+  return directory && isPlainEntryName(entry) &&
+         fstatat(directory.get(), entry.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 }  // namespace varlin

@@ -4,6 +4,7 @@
 // found in that directory, so no name can reach outside it.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/files/disk.h"
@@ -34,6 +35,13 @@ struct CreatedFile {
 // itself and never what it points to; the create then refuses anything that
 // has appeared under the name meanwhile, so no data goes through a link.
 CreatedFile createDriveFile(const Disk& disk, int drive, const FcbName& name);
+// The same for a name as Linux has it (SET NAMES LITERAL): only an entry of
+// exactly that name is removed first.
+CreatedFile createNamedFile(const Disk& disk, int drive, std::string_view name);
+
+// True when the drive's directory holds an entry of exactly that name, of
+// any kind (a symlink counts, wherever it points).
+bool entryExists(const Disk& disk, int drive, std::string_view name);
 
 // A file made under a hidden name in the drive's directory, to take its
 // upper-case 8.3 name once it is whole; nothing that stands under that
@@ -45,5 +53,7 @@ struct StagedDriveFile {
   int error = 0;     // errno of a failed create
 };
 StagedDriveFile stageDriveFile(const Disk& disk, int drive, const FcbName& name);
+// The same for a name as Linux has it (SET NAMES LITERAL).
+StagedDriveFile stageNamedFile(const Disk& disk, int drive, std::string_view name);
 
 }  // namespace varlin

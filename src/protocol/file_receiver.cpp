@@ -44,6 +44,8 @@ bool FileReceiver::openIncomingFile(std::span<const std::uint8_t> receivedName) 
     return true;
   }
 
+  if (std::string kept = keptName(receivedName); !kept.empty()) return openKeptName(receivedName, std::move(kept));
+  literalName.clear();
   settleIncomingName(receivedName, transfer_, workingName);
   if (baseLength(workingName) == 0) {
     // Nothing to call the file by (".TXT", or no name at all): it gets a
@@ -67,6 +69,53 @@ bool FileReceiver::openIncomingFile(std::span<const std::uint8_t> receivedName) 
       failCreate(kUnableToCreateFile);
       return false;
     }
+    target_ = Target::File;
+  }
+  record_.resetForReceiving();
+  progress.startReceiving();
+  return true;
+}
+
+std::string FileReceiver::keptName(std::span<const std::uint8_t> receivedName) const {
+  if (!flags_.literalNames) return {};
+  if (transfer_.nameGiven) return literalName;
+  if (!isSafeReceivedName(receivedName)) return {};
+  return {receivedName.begin(), receivedName.end()};
+}
+
+bool FileReceiver::openKeptName(std::span<const std::uint8_t> receivedName, std::string name) {
+  keptDrive_ = transfer_.driveGiven ? workingName.drive : 0;
+  if (!flags_.remoteMode) screen_.showIncomingName(receivedName, name, keptDrive_);
+  transfer_.driveGiven = 0;
+  transfer_.nameGiven = 0;
+  literalName.clear();
+  if (!flags_.destinationDisk) {
+    if (!printer_.open()) {
+      failCreate(kUnableToCreateFile);
+      return false;
+    }
+    target_ = Target::Printer;
+  } else {
+    auto exists = [this](const std::string& candidate) { return entryExists(disk_, keptDrive_, candidate); };
+    if (flags_.fileWarning && exists(name)) {
+      if (!flags_.remoteMode) screen_.showLastWarning(kRenamingFileTo);
+      const auto renamed = findLiteralWarningRename(name, exists);
+      if (!renamed) {
+        if (!flags_.remoteMode) screen_.showLastError(kUnableToRenameFile);
+        if (sendErrorPacket_) sendErrorPacket_(kUnableToRenameFile);
+        return false;
+      }
+      name = *renamed;
+      if (!flags_.remoteMode) screen_.showLastWarning(std::string(kRenamingFileTo) + name);
+    }
+    StagedDriveFile staged = stageNamedFile(disk_, keptDrive_, name);
+    if (!staged.file.isOpen()) {
+      failCreate(kUnableToCreateFile);
+      return false;
+    }
+    file_ = std::move(staged.file);
+    fileWriter_.attach(file_.fd());
+    createdName_ = std::move(staged.name);
     target_ = Target::File;
   }
   record_.resetForReceiving();

@@ -7,7 +7,8 @@
 //
 // An incoming file is written under a hidden name in the drive's own
 // directory, never through a symlink, and takes the 8.3 name the name code
-// has settled only when it is kept: whole, or what came of it under SET
+// has settled (or under SET NAMES LITERAL the name it came with, when that
+// is safe) only when it is kept: whole, or what came of it under SET
 // INCOMPLETE KEEP. Only then is the one file of that name replaced (SET
 // WARNING OFF); under SET WARNING ON a name nothing has is settled first.
 
@@ -84,6 +85,9 @@ class FileReceiver {
 
   // Set by the RECEIVE or GET parser when the user names the local file.
   ShortFileName workingName;
+  // The same under SET NAMES LITERAL: the local name as typed (with
+  // nameGiven); empty when none was.
+  std::string literalName;
   TransferProgress progress;
 
  private:
@@ -92,6 +96,10 @@ class FileReceiver {
   bool exists(const ShortFileName& name) const;
   bool warningRename();
   bool createFile();
+  // Under SET NAMES LITERAL: the name the file is stored under, kept as it
+  // came or as the user gave it; empty when it is to be converted.
+  std::string keptName(std::span<const std::uint8_t> receivedName) const;
+  bool openKeptName(std::span<const std::uint8_t> receivedName, std::string name);
   void failCreate(std::string_view message);
   // A write of the file or the printer failed with `error` (an errno), or
   // did not (0): the file is abandoned and the failure shown.
@@ -116,6 +124,8 @@ class FileReceiver {
   StagedFile file_;
   BlockWriter fileWriter_;
   std::string createdName_;
+  // The drive of a file stored under a kept name.
+  int keptDrive_ = 0;
   RecordBuffer record_;
 };
 

@@ -27,17 +27,32 @@ bool FileSender::isPlainFile(int directory, const DirEntry& entry) const {
 }
 
 bool FileSender::findFirstFile(const ShortFileName& pattern) {
-  batch_ = disk_.search(pattern.drive, fcbNameOf(pattern));
+  const bool literal = !literalPattern.empty();
+  batch_ = literal ? disk_.searchNames(pattern.drive, literalPattern) : disk_.search(pattern.drive, fcbNameOf(pattern));
   std::erase_if(batch_, [](const DirEntry& entry) { return entry.isDirectory; });
   if (plainFilesOnly) {
     const UniqueFd directory = openDriveDirectory(disk_, pattern.drive);
     std::erase_if(batch_, [&](const DirEntry& entry) { return !isPlainFile(directory.get(), entry); });
   }
   nextInBatch_ = 0;
+  hostName.clear();
   if (batch_.empty()) return false;
   workingName = shortNameOf(pattern.drive, batch_.front().fcbName);
+  if (literal) hostName = batch_.front().hostName;
   nextInBatch_ = 1;
   if (!transfer_.wildcard) batch_.clear();
+  return true;
+}
+
+bool FileSender::openEntry(int directory, const std::string& name) {
+  // Not blocking, so that a FIFO in the directory cannot hang the open.
+  const int noFollow = plainFilesOnly ? O_NOFOLLOW : 0;
+  UniqueFd file(::openat(directory, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | noFollow));
+  struct stat status{};
+  if (!file || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  file_ = std::move(file);
+  progress.startSending(static_cast<std::uint64_t>(status.st_size));
+  if (status.st_size == 0) transfer_.fileEnded = 0xFF;
   return true;
 }
 
@@ -51,18 +66,10 @@ bool FileSender::openForSending() {
   progress.startSending(0);
 
   const UniqueFd directory = openDriveDirectory(disk_, workingName.drive);
-  for (const DirEntry& entry : entriesNamed(disk_, workingName.drive, fcbNameOf(workingName))) {
-    if (!directory || entry.isDirectory) continue;
-    // Not blocking, so that a FIFO in the directory cannot hang the open.
-    const int noFollow = plainFilesOnly ? O_NOFOLLOW : 0;
-    UniqueFd file(
-        ::openat(directory.get(), entry.hostName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | noFollow));
-    struct stat status{};
-    if (!file || fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-    file_ = std::move(file);
-    progress.startSending(static_cast<std::uint64_t>(status.st_size));
-    if (status.st_size == 0) transfer_.fileEnded = 0xFF;
-    return true;
+  if (directory && !hostName.empty() && openEntry(directory.get(), hostName)) return true;
+  if (hostName.empty()) {
+    for (const DirEntry& entry : entriesNamed(disk_, workingName.drive, fcbNameOf(workingName)))
+      if (directory && !entry.isDirectory && openEntry(directory.get(), entry.hostName)) return true;
   }
   reportReadFailure();
   return false;
@@ -124,7 +131,9 @@ FileSender::NextFile FileSender::nextBatchFile() {
     nextInBatch_ = 0;
     return NextFile::NoMore;
   }
-  workingName = shortNameOf(workingName.drive, batch_[nextInBatch_++].fcbName);
+  const DirEntry& next = batch_[nextInBatch_++];
+  workingName = shortNameOf(workingName.drive, next.fcbName);
+  if (!hostName.empty()) hostName = next.hostName;
   return openForSending() ? NextFile::Opened : NextFile::Failed;
 }
 

@@ -8,6 +8,7 @@
 // bytes that are not there.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -37,7 +38,9 @@ class FileSender {
 
   // The first file matching `pattern` ('?' matches any character) becomes the
   // working name; with `wildcard` set the other matches, in name order, are
-  // kept for nextBatchFile. False when nothing matches.
+  // kept for nextBatchFile. False when nothing matches. With literalPattern
+  // set, that is matched on the pattern's drive instead, and the file found
+  // is hostName.
   bool findFirstFile(const ShortFileName& pattern);
 
   // Opens the working name and starts its counters. A file that cannot be
@@ -56,6 +59,13 @@ class FileSender {
   void closeFile() { file_.reset(); }
 
   ShortFileName workingName;
+  // Under SET NAMES LITERAL: the files to send as a pattern of names as
+  // Linux has them (name_pattern.h), on workingName's drive; empty when
+  // workingName holds an 8.3 pattern. Set with workingName.
+  std::string literalPattern;
+  // The file being sent, as its name stands in the directory, when
+  // literalPattern found it; it goes in the file header as it is.
+  std::string hostName;
   TransferProgress progress;
   // Set while serving a peer: only regular files standing in the drive's
   // directory themselves are found or opened, never a symlink, a device or
@@ -64,6 +74,8 @@ class FileSender {
 
  private:
   bool isPlainFile(int directory, const DirEntry& entry) const;
+  // Opens one entry of the directory; false when it is not a regular file.
+  bool openEntry(int directory, const std::string& name);
   bool readNextRecord(RecordBuffer& record);
   void reportReadFailure();
 

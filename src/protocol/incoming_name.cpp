@@ -31,6 +31,13 @@ void settleIncomingName(std::span<const std::uint8_t> receivedName, TransferFlag
   working = name;
 }
 
+bool isSafeReceivedName(std::span<const std::uint8_t> name) {
+  if (name.empty() || name.size() > 255 || name[0] == '-' || name[0] == '.') return false;
+  for (const std::uint8_t c : name)
+    if (c < 32 || c == 127 || c == '/' || c == '\\') return false;
+  return true;  // "." and ".." begin with '.'
+}
+
 std::size_t baseLength(const ShortFileName& name) {
   std::size_t n = name.base.size();
   while (n > 0 && name.base[n - 1] == ' ') --n;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -37,6 +38,28 @@ std::uint8_t convertNameChar(std::uint8_t c, TransferFlags& flags);
 // shows the name (its AS form when nameGiven is now set) and clears
 // driveGiven and nameGiven.
 void settleIncomingName(std::span<const std::uint8_t> receivedName, TransferFlags& flags, ShortFileName& working);
+
+// Under SET NAMES LITERAL a received name is kept as the sender gave it
+// when it is safe to store: no '/', '\', NUL or control character, not
+// "." or "..", not beginning with '-' or '.', at most 255 bytes. Any other
+// is converted as settleIncomingName converts it.
+bool isSafeReceivedName(std::span<const std::uint8_t> name);
+
+// The SET WARNING rename of a name kept as it came, after the 8.3 one:
+// '&' over the last character of the part before the last '.' (the whole
+// name when it has none), then over the one before it, until
+// `exists(candidate)` is false. Nothing when every candidate exists.
+template <typename Exists>
+std::optional<std::string> findLiteralWarningRename(const std::string& name, Exists&& exists) {
+  const std::size_t dot = name.rfind('.');
+  const std::size_t baseLength = dot == std::string::npos || dot == 0 ? name.size() : dot;
+  std::string candidate = name;
+  for (std::size_t k = baseLength; k >= 1; --k) {
+    candidate[k - 1] = '&';
+    if (!exists(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
 
 // Characters of the base before its trailing blanks.
 std::size_t baseLength(const ShortFileName& name);

@@ -11,9 +11,11 @@ void framePacket(const LinkParams& link, PacketState& state, std::uint8_t type, 
                  OutgoingPacket& out) {
   const std::uint8_t checkLength = checkLengthOf(link.blockCheckType);
   const std::size_t room = kMaxLenField - 2 - checkLength;
-  // Only Data that a packet of the settled length cannot hold goes long.
+  // Only Data, and a file header whose name a packet of the settled length
+  // cannot hold, goes long.
   const std::size_t longLimit = longXLimit(link);
-  const bool isLong = type == 'D' && longLimit > checkLength && isLongField(state.pktDataLen, link);
+  const bool isLong =
+      (type == 'D' || type == 'F') && longLimit > checkLength && isLongField(state.pktDataLen, link);
   const std::size_t dataLength = isLong
       ? std::min<std::size_t>(state.pktDataLen, longLimit - checkLength)
       : std::min<std::size_t>({state.pktDataLen, kPacketDataSize, room});

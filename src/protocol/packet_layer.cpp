@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/screen/screen_ops.h"
+#include "protocol/codec.h"
 #include "protocol/long_packets.h"
 #include "protocol/packet_parse.h"
 #include "protocol/packet_text.h"
@@ -23,6 +24,21 @@ void PacketLayer::showDebugLine(int row, std::string_view label, std::span<const
   setCursor(pc_.video, row, 0);
   pc_.console.print(label);
   for (std::uint8_t b : bytes) pc_.console.putChar(b);
+}
+
+void PacketLayer::showReceivedLine() {
+  const auto line = collector_.line();
+  // MARK, LEN, SEQ, TYPE: a generic command 'C' (CWD) may carry a password
+  // after its letter, which the server never shows.
+  if (line.size() < 6 || line[3] != 'G' || line[4] != 'C') {
+    showDebugLine(14, "Rpack:  ", line);
+    return;
+  }
+  std::array<std::uint8_t, kMaxPacketChars + kMaxLongX> shown{};
+  const std::size_t length = std::min(line.size(), shown.size());
+  std::copy_n(line.begin(), length, shown.begin());
+  std::fill(shown.begin() + 5, shown.begin() + static_cast<std::ptrdiff_t>(length - 1), '*');
+  showDebugLine(14, "Rpack:  ", std::span(shown).first(length));
 }
 
 void PacketLayer::showSentPacket() {
@@ -182,7 +198,7 @@ bool PacketLayer::readPacketLine() {
     do ok = readCharTimed(c);
     while (ok && c != port.handshakeChar);
   }
-  if (ok && flags_.debugMode) showDebugLine(14, "Rpack:  ", collector_.line());
+  if (ok && flags_.debugMode) showReceivedLine();
 
   const LineEnd end = judgeLineEnd(ok, before, transfer_.interruptRequest, transfer_.toScreen);
   if (end.notice && !transfer_.toScreen) screen_.showInterruptNotice();
@@ -307,6 +323,17 @@ void PacketLayer::encodeIntoPacket(std::size_t length) {
 }
 
 void PacketLayer::decodePacketData() { varlin::decodePacketData(link_, state_, data_); }
+
+void PacketLayer::encodeFileName(std::size_t length) {
+  const std::size_t longX = longXLimit(link_);
+  const std::size_t room = longX > normalX(link_) ? std::min(longFieldRoom(longX, link_), EncodedField::kMaxRoom)
+                                                  : std::size_t{state_.maxDataLen};
+  varlin::encodeNameIntoPacket(link_, state_, data_, length, room);
+}
+
+void PacketLayer::decodeFileName() {
+  varlin::decodePacketName(link_, state_, data_, flags_.literalNames ? kMaxNameLength : kPacketDataSize);
+}
 
 void PacketLayer::resetTransferCounters() {
   state_.packetCount = 0;

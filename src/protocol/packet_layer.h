@@ -56,6 +56,10 @@ class PacketLayer {
   void showPeerErrorLine();
   void encodeIntoPacket(std::size_t length);
   void decodePacketData();
+  // A file header's name: up to a long packet's room when long packets are
+  // in use, and under SET NAMES LITERAL decoded into up to 255 bytes.
+  void encodeFileName(std::size_t length);
+  void decodeFileName();
   void resetTransferCounters();
 
   // What the layer has learnt of the line's pace.
@@ -84,6 +88,7 @@ class PacketLayer {
   bool readPacketLine();
   void showDebugLine(int row, std::string_view label, std::span<const std::uint8_t> bytes);
   void showSentPacket();
+  void showReceivedLine();
 
   Pc& pc_;
   SerialPort& port_;

@@ -185,7 +185,11 @@ void ReceiveMachine::stepFileHeader() {
     }
     return;
   }
-  packets_.decodePacketData();
+  if (*type == 'F') {
+    packets_.decodeFileName();
+  } else {
+    packets_.decodePacketData();
+  }
   switch (*type) {
     case 'Z':
       answerRepeat(kMaxTries, "?Unable to receive end of file");

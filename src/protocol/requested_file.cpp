@@ -1,5 +1,7 @@
 #include "protocol/requested_file.h"
 
+#include "platform/files/name_pattern.h"
+
 namespace varlin {
 
 namespace {
@@ -58,6 +60,22 @@ RequestedFile parseRequestedFile(std::string_view text) {
     takePart(text, pos, file.name.data() + 8, 3, file.wildcard);
   }
   return file;
+}
+
+RequestedName parseRequestedName(std::string_view text) {
+  RequestedName request;
+  request.namesAPath = text.find_first_of("/\\") != std::string_view::npos;
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+  if (text.size() >= 2 && text[1] == ':') {
+    const char letter = raised(static_cast<unsigned char>(text[0]));
+    request.drive = (letter >= 'A' && letter <= 'Z') ? static_cast<std::uint8_t>(letter - 'A' + 1) : 0xFF;
+    text.remove_prefix(2);
+  }
+  request.pattern = std::string(text);
+  request.wildcard = isWildName(text);
+  return request;
 }
 
 }  // namespace varlin

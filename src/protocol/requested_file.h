@@ -6,6 +6,7 @@
 // first terminator.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/files/disk.h"
@@ -22,5 +23,17 @@ struct RequestedFile {
 };
 
 RequestedFile parseRequestedFile(std::string_view text);
+
+// The same under SET NAMES LITERAL: blanks around the text and a pair of
+// double quotes dropped, an optional drive letter with its colon, then the
+// name as Linux has it ('*' and '?' wildcards) in `pattern`.
+struct RequestedName {
+  std::uint8_t drive = 0;
+  std::string pattern;
+  bool wildcard = false;
+  bool namesAPath = false;
+};
+
+RequestedName parseRequestedName(std::string_view text);
 
 }  // namespace varlin

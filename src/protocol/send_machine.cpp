@@ -177,19 +177,27 @@ void SendMachine::stepFileHeader() {
   if (limitReached(kMaxTries, "Unable to send file header")) return;
   ++state_.tries;
   transfer_.interruptRequest = 0;
-  std::string name = fileHeaderName(context_.sender.workingName);
+  // A file found by a name as Linux has it goes under that name, and an AS
+  // name as typed.
+  const bool literal = !context_.sender.hostName.empty();
+  std::string name = literal ? context_.sender.hostName : fileHeaderName(context_.sender.workingName);
   std::string shown = name;
   if (asName_.given()) {
     name = asName_.text;
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
+    if (!literal)
+      std::transform(name.begin(), name.end(), name.begin(),
+                     [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; });
     shown += "  as  " + name;
   }
   context_.screen.showFileName(shown);
   const std::size_t length = std::min(name.size(), context_.packetData.size() - 1);
   std::copy_n(name.begin(), length, context_.packetData.begin());
   state_.pktDataLen = static_cast<std::uint16_t>(length);
-  packets_.encodeIntoPacket(length);
+  if (literal) {
+    packets_.encodeFileName(length);
+  } else {
+    packets_.encodeIntoPacket(length);
+  }
   state_.pktSeq = state_.seqNum;
   if (!packets_.sendPacket('F')) {
     state_.state = 'A';

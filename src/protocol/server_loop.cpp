@@ -10,6 +10,7 @@
 #include "protocol/requested_file.h"
 #include "protocol/send_init.h"
 #include "protocol/send_machine.h"
+#include "protocol/server_generic.h"
 
 namespace varlin {
 
@@ -17,8 +18,9 @@ namespace {
 
 class Server {
  public:
-  explicit Server(const TransferContext& context)
-      : context_(context), state_(context.packet), transfer_(context.transfer), packets_(context.packets) {}
+  Server(const TransferContext& context, const ServerAccess& access)
+      : context_(context), access_(access), state_(context.packet), transfer_(context.transfer),
+        packets_(context.packets), homeDrive_(context.pc.disk.currentDrive()) {}
 
   // One turn of the wait; false when server mode is to end.
   bool serveOnePacket();
@@ -28,10 +30,13 @@ class Server {
   void receiveFiles();
   void sendFiles();
   bool genericCommand();
+  // DIRECTORY, TYPE, SPACE, HELP, CWD, DELETE; false for any other letter.
+  bool serveGeneric();
   void answerInitInfo();
   void acknowledgeBreakAgain();
 
   const TransferContext& context_;
+  const ServerAccess& access_;
   PacketState& state_;
   TransferFlags& transfer_;
   PacketLayer& packets_;
@@ -43,6 +48,10 @@ class Server {
     std::uint8_t checkType = 1;
   };
   ReceivedBatch lastBatch_;
+  // The check the client's I exchange settled: its command's answer as text
+  // goes under it after the first header.
+  std::uint8_t infoCheckType_ = 1;
+  int homeDrive_;
 };
 
 bool Server::serveOnePacket() {
@@ -66,6 +75,7 @@ bool Server::serveOnePacket() {
     return true;
   }
   if (*type != 'B') lastBatch_.pending = false;
+  if (*type != 'I' && *type != 'G') infoCheckType_ = 1;
   switch (*type) {
     // Ctrl-C (or SIGINT) during a transfer ends server mode with it.
     case 'S': receiveFiles(); return transfer_.interruptRequest != 'C';
@@ -118,13 +128,25 @@ void Server::receiveFiles() {
 void Server::sendFiles() {
   packets_.decodePacketData();
   const std::string_view text(reinterpret_cast<const char*>(context_.packetData.data()), state_.pktDataLen);
-  const RequestedFile request = parseRequestedFile(text);
+  RequestedFile request = parseRequestedFile(text);
+  const bool literal = context_.flags.literalNames != 0;
+  const RequestedName named = literal ? parseRequestedName(text) : RequestedName{};
+  if (literal) {
+    request.drive = named.drive;
+    request.namesAPath = named.namesAPath;
+    request.wildcard = named.wildcard;
+  }
   if (request.namesAPath || (request.drive != 0 && !context_.pc.disk.driveExists(request.drive))) {
     packets_.sendErrorPacket(kIllegalFileName);
     return;
   }
+  if (literal && named.pattern.empty()) {
+    packets_.sendErrorPacket(kServedFileNotFound);
+    return;
+  }
   transfer_.wildcard = request.wildcard ? 0xFF : 0;
   context_.sender.workingName = shortNameOf(request.drive, request.name);
+  context_.sender.literalPattern = literal ? named.pattern : std::string();
   state_.state = 'R';
   context_.sender.plainFilesOnly = true;
   runSend(context_, AsName{});
@@ -135,7 +157,7 @@ bool Server::genericCommand() {
   packets_.decodePacketData();
   const std::uint8_t letter = state_.pktDataLen > 0 ? context_.packetData[0] : 0;
   if (letter != 'F' && letter != 'L') {
-    packets_.sendErrorPacket(kUnknownGenericCommand);
+    if (!serveGeneric()) packets_.sendErrorPacket(kUnknownGenericCommand);
     return true;
   }
   // Acknowledged under the G packet's own SEQ; server mode ends whether or
@@ -145,17 +167,40 @@ bool Server::genericCommand() {
   return false;
 }
 
+bool Server::serveGeneric() {
+  ServerGenericContext generic{
+      context_.pc.disk, access_, context_.flags.literalNames != 0, homeDrive_,
+      [this](std::string_view text) {
+        // Under the command's own SEQ, with the one-character check.
+        const std::size_t length = std::min(text.size(), context_.packetData.size() - 1);
+        std::copy_n(text.begin(), length, context_.packetData.begin());
+        state_.pktDataLen = 0;
+        packets_.encodeIntoPacket(length);
+        packets_.sendPacket('Y');
+      },
+      [this](std::string_view text) { packets_.sendErrorPacket(text); },
+      [this](std::vector<ReplyPart>& parts) {
+        TextReplySender(packets_, state_, context_.link, context_.packetData).send(parts, infoCheckType_);
+      }};
+  const std::size_t length = state_.pktDataLen;
+  const bool known = serveGenericCommand(generic, std::span(context_.packetData).first(length));
+  // A CWD's password is gone from the buffer once answered.
+  std::fill_n(context_.packetData.begin(), length, 0);
+  return known;
+}
+
 void Server::answerInitInfo() {
   // The exchange of an S packet, with no transfer after it; the settled
   // parameters stay, and the next turn reads with type 1 again.
   acceptSendInit(context_);
   updateMaxDataLen(context_.link, state_);
+  infoCheckType_ = context_.link.blockCheckType;
   state_.state = 0;
 }
 
 }  // namespace
 
-void runServer(const TransferContext& context) {
+void runServer(const TransferContext& context, const ServerAccess& access) {
   const std::uint8_t savedRemote = context.flags.remoteMode;
   context.flags.remoteMode = 1;
   clearScreen(context.pc.video);
@@ -163,7 +208,9 @@ void runServer(const TransferContext& context) {
   if (!context.pc.frontend.fullScreen() && context.pc.video.cursorCol() != 0) context.print("\r\n");
   context.print("Entering server mode\r\n");
   context.transfer.serving = 1;
-  Server server(context);
+  // REMOTE CWD changes the served drive for server mode only.
+  const int currentDrive = context.pc.disk.currentDrive();
+  Server server(context, access);
   // As RECEIVE does: a client's Send-Init or request thrown away by the
   // open is asked for again at once. (Only then: a request that did come
   // would be sent, and carried out, twice.)
@@ -173,6 +220,7 @@ void runServer(const TransferContext& context) {
   }
   while (server.serveOnePacket()) {
   }
+  context.pc.disk.setCurrentDrive(currentDrive);
   context.transfer.serving = 0;
   context.flags.remoteMode = savedRemote;
   context.port.closePort();

@@ -57,7 +57,9 @@ void TransferScreen::drawTransferScreen() {
 void TransferScreen::showFileName(std::string_view name) {
   if (!showsProgress()) return;
   field(kFileNameRow, true);
-  write(name);
+  // A long name would run on over the labels below; the last column is
+  // left free, so the cursor stays on the row.
+  write(name.substr(0, static_cast<std::size_t>(Video::kCols - 1 - kValueColumn)));
 }
 
 void TransferScreen::showIncomingName(std::span<const std::uint8_t> receivedName, const ShortFileName& local) {
@@ -76,6 +78,20 @@ void TransferScreen::showIncomingName(std::span<const std::uint8_t> receivedName
     text += '.';
     text.append(local.ext.begin(), local.ext.end());
   }
+  showFileName(text);
+}
+
+void TransferScreen::showIncomingName(std::span<const std::uint8_t> receivedName, std::string_view local, int drive) {
+  std::string text;
+  if (transfer_.driveGiven && drive != 0) {
+    text += static_cast<char>(drive + 64);
+    text += ':';
+  }
+  if (transfer_.nameGiven) {
+    text += asText(receivedName);
+    text += " AS ";
+  }
+  text += local;
   showFileName(text);
 }
 

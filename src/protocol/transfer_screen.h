@@ -54,11 +54,15 @@ class TransferScreen {
   bool showing() const { return showing_; }
   void leave() { showing_ = false; }
 
-  // The File name field: `name` from column 22 of a cleared row 3.
+  // The File name field: `name` from column 22 of a cleared row 3, as much
+  // of it as the row holds.
   void showFileName(std::string_view name);
   // Drive (when given), then "RECEIVED AS LOCAL" when the name was given or
   // converted, else the local name alone.
   void showIncomingName(std::span<const std::uint8_t> receivedName, const ShortFileName& local);
+  // The same for a name kept under SET NAMES LITERAL: "RECEIVED AS LOCAL"
+  // when the user gave the local name, else the name alone.
+  void showIncomingName(std::span<const std::uint8_t> receivedName, std::string_view local, int drive);
   // Redraw their fields only when the value shown would change.
   void showKbytes(TransferProgress& progress);
   void showPercent(TransferProgress& progress);

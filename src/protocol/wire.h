@@ -31,6 +31,8 @@ inline constexpr std::size_t kMaxLenField = 94;
 inline constexpr std::size_t kMaxPacketChars = kMaxLenField + 3;
 // The decoded text a packet carries (names, replies, error texts).
 inline constexpr std::size_t kPacketDataSize = 128;
+// A file name as Linux has it (SET NAMES LITERAL) decodes into this many.
+inline constexpr std::size_t kMaxNameLength = 255;
 
 // Long packets: LEN is a blank and two more characters count X, the data and
 // block check after the header check. 95 * 95 - 1 would fit; 9024 is agreed.

@@ -29,8 +29,15 @@ int writeAllAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t
 }  // namespace
 
 bool SessionLog::open(const Disk& disk, int drive, const FcbName& name, std::string& error) {
-  CreatedFile created = createDriveFile(disk, drive, name);
-  name_ = Disk::fromFcbName(name);
+  return start(createDriveFile(disk, drive, name), Disk::fromFcbName(name), error);
+}
+
+bool SessionLog::open(const Disk& disk, int drive, std::string_view name, std::string& error) {
+  return start(createNamedFile(disk, drive, name), std::string(name), error);
+}
+
+bool SessionLog::start(CreatedFile created, std::string name, std::string& error) {
+  name_ = std::move(name);
   if (!created.file) {
     error = "?Unable to create log file " + name_ + ": " + std::strerror(created.error);
     return false;

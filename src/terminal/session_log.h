@@ -13,11 +13,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/files/disk.h"
 #include "platform/serial/serial_fd.h"
 
 namespace varlin {
+
+struct CreatedFile;
 
 class SessionLog {
  public:
@@ -38,6 +41,8 @@ class SessionLog {
   // current drive), replacing any file of that name; false with `error` set
   // (a "?" message without a line end) when it cannot be created.
   bool open(const Disk& disk, int drive, const FcbName& name, std::string& error);
+  // The same by a name as Linux has it (SET NAMES LITERAL).
+  bool open(const Disk& disk, int drive, std::string_view name, std::string& error);
   // Appends one character; a full record is written out.
   void logChar(std::uint8_t c);
   // When the record not yet full must be written (kPartialDelay after its
@@ -54,6 +59,7 @@ class SessionLog {
   std::string takeFailure();
 
  private:
+  bool start(CreatedFile created, std::string name, std::string& error);
   // Writes the record where it belongs in the file; a full one is done.
   void writeBuffer();
   void setActive(bool open);

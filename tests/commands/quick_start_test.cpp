@@ -31,6 +31,7 @@ TEST(QuickStart, ConnectsAt115200WithoutParityOrFlowControl) {
   EXPECT_EQ(com1.xoffChar, 0);
   EXPECT_EQ(com1.rtsCts, 0);
   EXPECT_EQ(s.program.link.eightBitQuote, 'Y');
+  EXPECT_EQ(s.program.flags.literalNames, 1);  // names as Linux has them
   EXPECT_EQ(s.program.termParams.bitsPerSecond, 115200u);
   EXPECT_EQ(s.program.flags.terminalType, kTerminalVt102);
   EXPECT_TRUE(s.program.termParams.has(TermParams::kVt102));
@@ -52,6 +53,10 @@ TEST(QuickStart, BaudOptionAndTheInitialisationFileComeOverTheDefaults) {
   withFile.dir.write("MSVARLIN.INI", "set flow xon/xoff\r\nset baud 250000\r\n");
   withFile.program.run();
   EXPECT_EQ(withFile.program.ports[0].flowControl, 1);
+  Session converted("\x1d" "c", quickStart());
+  converted.dir.write("MSVARLIN.INI", "set names converted\r\n");
+  converted.program.run();
+  EXPECT_EQ(converted.program.flags.literalNames, 0);
   // The session already had what the file set.
   EXPECT_EQ(withFile.program.termParams.bitsPerSecond, 250000u);
 }
@@ -65,6 +70,7 @@ TEST(QuickStart, TheClassicStartKeepsTheClassicSettings) {
   EXPECT_EQ(s.program.ports[0].flowControl, 1);
   EXPECT_EQ(s.program.ports[0].xoffChar, 0x13);
   EXPECT_EQ(s.program.flags.terminalType, kTerminalHeath19);
+  EXPECT_EQ(s.program.flags.literalNames, 0);
   EXPECT_EQ(s.console().find("[Connecting"), std::string::npos);
 }
 

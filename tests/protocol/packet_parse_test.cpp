@@ -275,8 +275,8 @@ TEST_F(Parsing, LongPacketsEndWhenTurnedOff) {
   EXPECT_EQ(out.packetLength, kMaxPacketChars);
 }
 
-// Frame and parse agree: a Data field that a normal packet cannot hold
-// goes long, anything else as before.
+// Frame and parse agree: a Data field, or a file header's name, that a
+// normal packet cannot hold goes long, anything else as before.
 TEST(LongFraming, DataTooLongForANormalPacketGoesLongAndParsesBack) {
   LinkParams link;
   link.blockCheckType = 3;
@@ -287,8 +287,8 @@ TEST(LongFraming, DataTooLongForANormalPacketGoesLongAndParsesBack) {
     std::size_t length;
     bool goesLong;
   };
-  for (const Case c : {Case{'D', 75, false}, Case{'D', 76, true}, Case{'D', 9021, true}, Case{'F', 90, false},
-                       Case{'Y', 90, false}}) {
+  for (const Case c : {Case{'D', 75, false}, Case{'D', 76, true}, Case{'D', 9021, true}, Case{'F', 75, false},
+                       Case{'F', 90, true}, Case{'Y', 90, false}}) {
     SCOPED_TRACE(::testing::Message() << c.type << c.length);
     PacketState state;
     state.pktSeq = 9;

@@ -151,10 +151,10 @@ TEST_P(ServerClient, FinishLogoutAndByeEndServerMode) {
 
 TEST_P(ServerClient, RemoteCommandsThisServerRefusesShowItsErrorText) {
   LinkedPair pair("", serverTyped());
-  pair.a.frontend.type(clientTyped(pair.a, "remote directory\rremote host ls\rfinish\r"));
+  pair.a.frontend.type(clientTyped(pair.a, "remote delete x.txt\rremote host ls\rfinish\r"));
   pair.run();
   const std::string& console = pair.a.console();
-  const auto generic = console.find("\r\nVarlin-MS: Unknown generic command\r\n");
+  const auto generic = console.find("\r\nVarlin-MS: Not allowed\r\n");
   ASSERT_NE(generic, std::string::npos) << console;
   EXPECT_NE(console.find("\r\nVarlin-MS: Unknown server command\r\n", generic), std::string::npos);
   expectServerReturned(pair.b);
@@ -166,7 +166,8 @@ TEST_P(ServerClient, CwdWithAPasswordIsRefusedAndThePasswordNeverShows) {
   pair.b.frontend.typeWhen([&] { return false; }, "");
   pair.run();
   const std::string& console = pair.a.console();
-  EXPECT_NE(console.find("\n\r Password: \r\r\nVarlin-MS: Unknown generic command"), std::string::npos) << console;
+  // This server has no password set: one sent is refused.
+  EXPECT_NE(console.find("\n\r Password: \r\r\nVarlin-MS: Not allowed"), std::string::npos) << console;
   EXPECT_EQ(console.find("sesame"), std::string::npos);
   EXPECT_EQ(pair.a.screen().find("sesame"), std::string::npos);
 }

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <system_error>
 
+#include "platform/files/name_pattern.h"
+
 namespace varlin {
 
 namespace fs = std::filesystem;
@@ -86,6 +88,24 @@ std::vector<DirEntry> Disk::search(int drive, const FcbName& pattern) const {
   }
   std::sort(found.begin(), found.end(),
             [](const DirEntry& a, const DirEntry& b) { return a.fcbName < b.fcbName; });
+  return found;
+}
+
+std::vector<DirEntry> Disk::searchNames(int drive, std::string_view pattern) const {
+  std::vector<DirEntry> found;
+  const fs::path dir = directory(drive);
+  if (dir.empty()) return found;
+  FcbName blank;
+  blank.fill(' ');
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string hostName = it->path().filename().string();
+    if (!nameMatches(pattern, hostName)) continue;
+    std::error_code typeError;
+    found.push_back(DirEntry{hostName, toFcbName(hostName).value_or(blank), it->is_directory(typeError)});
+  }
+  std::sort(found.begin(), found.end(),
+            [](const DirEntry& a, const DirEntry& b) { return a.hostName < b.hostName; });
   return found;
 }
 

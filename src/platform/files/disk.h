@@ -42,6 +42,10 @@ class Disk {
   // Entries of the drive's directory whose 8.3 names match the pattern,
   // sorted by name so batches go in a stable order.
   std::vector<DirEntry> search(int drive, const FcbName& pattern) const;
+  // Under SET NAMES LITERAL: every entry whose name as it stands matches
+  // `pattern` (name_pattern.h), sorted by name in byte order. An entry
+  // whose name fits 8.3 carries that form too; others a blank one.
+  std::vector<DirEntry> searchNames(int drive, std::string_view pattern) const;
 
   // The path of the file an FCB name stands for on a drive: the existing
   // entry of that name in any case, or the upper-case 8.3 name for a new one.
