@@ -109,6 +109,29 @@ TEST(DeleteCommand, ErasesOnlyRegularFilesThatMatch) {
   EXPECT_EQ(testing::readFile(target), "not in the drive");
 }
 
+// Under SET NAMES LITERAL the names as they stand: long ones, blanks in
+// quotes, the case as it is; still regular files only.
+TEST(DeleteCommand, LiteralNames) {
+  Session s("set names literal\rdelete board-*.log\rdelete \"My Notes.txt\"\rdelete *.LOG\rdelete link.txt\r");
+  ScratchDir elsewhere;
+  const fs::path target = elsewhere.write("KEEP.TXT", "not in the drive");
+  for (const char* name : {"board-2026-12-19.log", "board-2026-12-20.log", "board.LOG", "My Notes.txt", "my notes.txt"})
+    s.dir.write(name, "x");
+  fs::create_symlink(target, s.dir.path() / "link.txt");
+  fs::create_directory(s.dir.path() / "board-dir.log");
+  s.program.run();
+  EXPECT_EQ(replyTo(s.console(), "delete board-*.log\r"), "File(s) erased");
+  EXPECT_FALSE(fs::exists(s.dir.path() / "board-2026-12-19.log"));
+  EXPECT_FALSE(fs::exists(s.dir.path() / "board-2026-12-20.log"));
+  EXPECT_TRUE(fs::is_directory(s.dir.path() / "board-dir.log"));
+  EXPECT_FALSE(fs::exists(s.dir.path() / "My Notes.txt"));
+  EXPECT_TRUE(fs::exists(s.dir.path() / "my notes.txt"));
+  EXPECT_FALSE(fs::exists(s.dir.path() / "board.LOG"));
+  EXPECT_EQ(replyTo(s.console(), "delete link.txt\r"), "File(s) not found");
+  EXPECT_TRUE(fs::is_symlink(s.dir.path() / "link.txt"));
+  EXPECT_EQ(testing::readFile(target), "not in the drive");
+}
+
 TEST(DeleteCommand, NothingToErase) {
   for (const char* typed : {"delete q*.*\r", "delete dir.txt\r", "delete link.txt\r"}) {
     SCOPED_TRACE(typed);
@@ -148,6 +171,29 @@ TEST(DirectoryCommand, WhatTheListingIsGiven) {
     EXPECT_EQ(testing::readFile(l.record()), drive.string() + "\n" + c.words);
     // The output is console text, a line to each line.
     EXPECT_EQ(replyTo(l.s.console(), c.typed), "first\r\nsecond");
+  }
+}
+
+TEST(DirectoryCommand, LiteralNames) {
+  struct Case {
+    const char* typed;
+    const char* words;
+  } cases[] = {
+      {"dir *.log\r", "<-l>\n<-d>\n<-->\n<board-2026-12-19.log>\n<board-2026-12-20.log>\n"},
+      {"dir \"My Notes.txt\"\r", "<-l>\n<-->\n<My Notes.txt>\n"},
+      {"dir *.LOG\r", "<-l>\n<-d>\n<-->\n<OLD.LOG>\n"},
+      {"dir b:\r", "<-l>\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    LocalSession l(std::string("set names literal\r") + c.typed);
+    recorder(l.scratch, "bin", "ls", l.record());
+    for (const char* name : {"board-2026-12-19.log", "board-2026-12-20.log", "OLD.LOG", "My Notes.txt", ".hidden.log"})
+      l.s.dir.write(name, "");
+    l.s.program.run();
+    const bool onB = std::string(c.typed).find("b:") != std::string::npos;
+    const fs::path drive = onB ? l.s.dir.path() / "B" : l.s.dir.path();
+    EXPECT_EQ(testing::readFile(l.record()), drive.string() + "\n" + c.words);
   }
 }
 

@@ -100,6 +100,48 @@ TEST(ComndFileSpec, IllegalSpecificationsFailWithTheirMessage) {
   }
 }
 
+// Under SET NAMES LITERAL: the name as typed, case kept, any number of
+// dots, blanks inside double quotes; "*" and "=" (for "?") wildcards.
+TEST(ComndFileSpec, LiteralNames) {
+  struct Case {
+    const char* typed;
+    bool emptyOk;
+    bool noWildcards;
+    bool ok;
+    int drive;
+    const char* literal;  // or the message
+  } cases[] = {
+      {"firmware-v2.1.bin\r", false, false, true, 0, "firmware-v2.1.bin"},
+      {"board-2026-12-19.log\r", false, false, true, 0, "board-2026-12-19.log"},
+      {"\"My  Notes.txt\"\r", false, false, true, 0, "My  Notes.txt"},
+      {"b:\"Mixed Case\".Data\r", false, false, true, 2, "Mixed Case.Data"},
+      {"b:\r", true, false, true, 2, "*"},
+      {"*.log\r", false, false, true, 0, "*.log"},
+      {"data=.bin\r", false, false, true, 0, "data?.bin"},
+      {"a:b:c\r", false, false, true, 1, "b:c"},
+      {"name trailing\r", false, false, true, 0, "name"},
+      {"a/b\r", false, false, false, 0, "?Illegal input file spec"},
+      {"..\r", false, false, false, 0, "?Illegal input file spec"},
+      {"\".\"\r", false, false, false, 0, "?Illegal input file spec"},
+      {"q:name\r", false, false, false, 0, "?Invalid drive specificaton"},
+      {"*.log\r", false, true, false, 0, "?Wildcard not allowed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Session s(c.typed);
+    s.program.flags.literalNames = 1;
+    const SpecResult r = parseSpec(s, c.emptyOk, c.noWildcards);
+    EXPECT_EQ(r.ok, c.ok);
+    if (!c.ok) {
+      EXPECT_EQ(s.row(2), c.literal);
+      continue;
+    }
+    EXPECT_TRUE(r.spec.isLiteral);
+    EXPECT_EQ(r.spec.drive, c.drive);
+    EXPECT_EQ(r.spec.literal, c.literal);
+  }
+}
+
 TEST(ComndFileSpec, QuestionMarkShowsHelpAndTypingGoesOn) {
   Session s("fo?o\r");
   const SpecResult r = parseSpec(s);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -121,6 +122,56 @@ TEST(WarningRename, FullBaseAndExhaustion) {
 
   ShortFileName noBase = nameOf("", "TXT");
   EXPECT_FALSE(findWarningRename(noBase, [](const ShortFileName&) { return false; }));
+}
+
+// Under SET NAMES LITERAL a name is kept only when it is safe to store.
+TEST(SafeReceivedName, KeptOrConverted) {
+  struct Case {
+    std::string name;
+    bool safe;
+  } cases[] = {
+      {"firmware-v2.1.bin", true},
+      {"My Notes.txt", true},
+      {"MixedCase.Data", true},
+      {"a.b.c.d", true},
+      {"name-", true},
+      {"\xC3\x9C" "bersicht.txt", true},  // UTF-8 bytes are a name's own
+      {std::string(255, 'n'), true},
+      {std::string(256, 'n'), false},
+      {"", false},
+      {".", false},
+      {"..", false},
+      {".hidden", false},
+      {"-rf", false},
+      {"a/b", false},
+      {"/etc/passwd", false},
+      {"..\\..\\x", false},
+      {"a\\b", false},
+      {std::string("a\0b", 3), false},
+      {"tab\there", false},
+      {"line\r\n", false},
+      {"del\x7F", false},
+      {"esc\x1B[2J", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isSafeReceivedName(asSpan(c.name)), c.safe) << c.name;
+}
+
+TEST(LiteralWarningRename, AmpersandsFromTheEndOfTheBaseBeforeTheLastDot) {
+  struct Case {
+    std::string name;
+    std::set<std::string> existing;
+    std::optional<std::string> renamed;
+  } cases[] = {
+      {"firmware-v2.1.bin", {}, "firmware-v2.&.bin"},
+      {"firmware-v2.1.bin", {"firmware-v2.&.bin"}, "firmware-v2&&.bin"},
+      {"README", {}, "READM&"},
+      {"notes.", {}, "note&."},
+      {"ab.c", {"a&.c", "&&.c"}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    auto exists = [&](const std::string& n) { return c.existing.count(n) != 0; };
+    EXPECT_EQ(findLiteralWarningRename(c.name, exists), c.renamed) << c.name;
+  }
 }
 
 }  // namespace

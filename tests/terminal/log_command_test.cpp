@@ -69,6 +69,20 @@ TEST(LogCommand, ReplacesAFileOfTheSameNameOnTheDriveGiven) {
   EXPECT_FALSE(std::filesystem::exists(s.dir.path() / "OLD.LOG"));
 }
 
+// Under SET NAMES LITERAL the log is made under the name typed, case and
+// all, never through a symlink left in its place.
+TEST(LogCommand, LiteralNames) {
+  Session s;
+  testing::ScratchDir elsewhere;
+  const auto target = elsewhere.write("TARGET.TXT", "not to be written");
+  std::filesystem::create_symlink(target, s.dir.path() / "Link.log");
+  logBetween(s, "set names literal\rlog board-2026-12-19.log\r", "first", "close\rlog Link.log\r");
+  EXPECT_EQ(readFile(s.dir.path() / "board-2026-12-19.log"), "first\x1a");
+  EXPECT_FALSE(std::filesystem::exists(s.dir.path() / "BOARD-20.LOG"));
+  EXPECT_FALSE(std::filesystem::is_symlink(s.dir.path() / "Link.log"));
+  EXPECT_EQ(readFile(target), "not to be written");
+}
+
 TEST(LogCommand, StatusReportsTheLogWhileItIsOpen) {
   Session s("status\rlog x.log\rstatus\rclose\rstatus\r");
   s.program.run();
