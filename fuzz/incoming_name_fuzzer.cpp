@@ -13,6 +13,7 @@
 #include <string>
 
 #include "fuzz_check.h"
+#include "platform/files/name_pattern.h"
 #include "protocol/incoming_name.h"
 #include "protocol/transfer_flags.h"
 
@@ -72,11 +73,31 @@ bool fitsAsIs(std::span<const std::uint8_t> received, std::string& expected) {
   return true;
 }
 
+// Under SET NAMES LITERAL: a name kept as it came is one plain entry of the
+// drive's directory, and so is every name the WARNING rename tries.
+void checkKeptName(std::span<const std::uint8_t> received, std::uint8_t existsMask) {
+  if (!isSafeReceivedName(received)) return;
+  const std::string name(received.begin(), received.end());
+  FUZZ_CHECK(isPlainEntryName(name));
+  FUZZ_CHECK(name.front() != '-' && name.front() != '.');
+  FUZZ_CHECK(name.find('\\') == std::string::npos);
+  for (const char c : name) FUZZ_CHECK(static_cast<unsigned char>(c) >= 32 && c != 127);
+  unsigned asked = 0;
+  const auto renamed = findLiteralWarningRename(name, [&](const std::string& candidate) {
+    FUZZ_CHECK(isPlainEntryName(candidate) && candidate.size() == name.size());
+    const bool exists = asked < 8 && ((existsMask >> asked) & 1);
+    ++asked;
+    return exists;
+  });
+  if (renamed) FUZZ_CHECK(*renamed != name && renamed->front() != '.' && renamed->front() != '-');
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   if (size < 3) return 0;
   const std::span<const std::uint8_t> received(bytes + 3, size - 3);
+  checkKeptName(received, bytes[2]);
 
   for (const std::uint8_t c : received) {
     TransferFlags flags;

@@ -34,7 +34,7 @@ fuzz_flags=("${common[@]}" "-fsanitize=fuzzer,address,undefined")
 declare -A sources=(
   [packet_parser_fuzzer]="src/protocol/packet_parse.cpp src/protocol/packet_line.cpp src/protocol/packet_frame.cpp src/protocol/block_check.cpp"
   [data_decoder_fuzzer]="src/protocol/codec.cpp src/protocol/packet_text.cpp"
-  [incoming_name_fuzzer]="src/protocol/incoming_name.cpp"
+  [incoming_name_fuzzer]="src/protocol/incoming_name.cpp src/platform/files/name_pattern.cpp"
   [heath19_fuzzer]="src/terminal/heath19.cpp src/terminal/line_ring.cpp src/platform/screen/video.cpp"
   [vt102_fuzzer]="src/terminal/vt102.cpp src/terminal/ecma48_parser.cpp src/terminal/sgr_rendition.cpp src/terminal/utf8_decoder.cpp src/terminal/unicode_to_cp437.cpp src/terminal/line_ring.cpp src/platform/screen/video.cpp src/platform/screen/cp437.cpp"
   [record_encoder_fuzzer]="src/protocol/codec.cpp"

@@ -56,7 +56,8 @@ std::optional<std::string> findLiteralWarningRename(const std::string& name, Exi
   std::string candidate = name;
   for (std::size_t k = baseLength; k >= 1; --k) {
     candidate[k - 1] = '&';
-    if (!exists(candidate)) return candidate;
+    // A name that ends in '&' already is no new name.
+    if (candidate != name && !exists(candidate)) return candidate;
   }
   return std::nullopt;
 }

@@ -32,6 +32,9 @@ fi
 
 source "$(dirname "$0")/../tools/fault_cases.sh"
 SETUP="set timer on, set send timeout 2, set block-check-type 3, set incomplete discard"
+# FAULT_SERVER_SETUP and FAULT_CLIENT_SETUP add commands to one side.
+SERVER_SETUP="$SETUP${FAULT_SERVER_SETUP:+, $FAULT_SERVER_SETUP}"
+CLIENT_SETUP="$SETUP${FAULT_CLIENT_SETUP:+, $FAULT_CLIENT_SETUP}"
 
 
 result_word() {  # OUTPUT-FILE: the result word of the transfer
@@ -77,11 +80,11 @@ run_one() {
   local relay=$! i
   for ((i = 0; i < 100; i++)); do [ -e "$dir/b" ] && break; sleep 0.02; done
 
-  (cd "$dir/srv" && exec timeout -k 5 $((LIMIT + 20)) "$VARLIN" --com1 "$dir/a" "$SETUP, server" \
+  (cd "$dir/srv" && exec timeout -k 5 $((LIMIT + 20)) "$VARLIN" --com1 "$dir/a" "$SERVER_SETUP, server" \
     </dev/null > "$dir/srv.out" 2>&1) &
   local server=$!
   sleep 0.2
-  (cd "$dir/cli" && exec timeout -k 5 "$LIMIT" "$VARLIN" --com1 "$dir/b" "$SETUP, $command, finish" \
+  (cd "$dir/cli" && exec timeout -k 5 "$LIMIT" "$VARLIN" --com1 "$dir/b" "$CLIENT_SETUP, $command, finish" \
     </dev/null > "$dir/cli.out" 2>&1)
   local client_status=$?
   # A server that heard FINISH has ended by itself; any other gets SIGTERM.

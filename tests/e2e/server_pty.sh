@@ -41,12 +41,12 @@ wait_for cli "Receiving: Failed" 15
 expect_row cli 10 "          Last error: Varlin-MS: File not found"
 
 tm send-keys -t cli "remote directory" Enter
-wait_for cli "Varlin-MS: Unknown generic command" 15
+wait_for cli "REPORT   TXT" 15
 tm send-keys -t cli "remote cwd tmp" Enter
 wait_for cli "Password:"
 tm send-keys -t cli "hush" Enter
 wait_for cli "Varlin-MS>remote cwd tmp" 15
-sleep 1
+wait_for cli "Varlin-MS: Not allowed" 15
 if screen_of cli | grep -q hush; then fail "the password shows on the screen"; fi
 screen_of cli > "$WORK/cli.screen"
 

@@ -38,9 +38,12 @@ else
 fi
 
 source "$(dirname "$0")/../tools/fault_cases.sh"
-# FAULT_SETUP adds commands to both sides (a bench run of long packets:
-# FAULT_SETUP="set transfer long-packets 9024").
+# FAULT_SETUP adds commands to both sides (a run with stop-and-wait and
+# normal packets: FAULT_SETUP="set transfer window 1, set transfer
+# long-packets 0"), FAULT_SENDER_SETUP and FAULT_RECEIVER_SETUP to one.
 SETUP="set timer on, set send timeout 2, set block-check-type 3, set incomplete discard${FAULT_SETUP:+, $FAULT_SETUP}"
+SENDER_SETUP="$SETUP${FAULT_SENDER_SETUP:+, $FAULT_SENDER_SETUP}"
+RECEIVER_SETUP="$SETUP${FAULT_RECEIVER_SETUP:+, $FAULT_RECEIVER_SETUP}"
 
 
 result_word() {  # OUTPUT-FILE: the last result word the program printed
@@ -72,11 +75,11 @@ run_one() {
   local relay=$! i
   for ((i = 0; i < 100; i++)); do [ -e "$dir/b" ] && break; sleep 0.02; done
 
-  (cd "$dir/recv" && exec timeout -k 5 "$LIMIT" "$VARLIN" --com1 "$dir/b" "$SETUP, receive" \
+  (cd "$dir/recv" && exec timeout -k 5 "$LIMIT" "$VARLIN" --com1 "$dir/b" "$RECEIVER_SETUP, receive" \
     </dev/null > "$dir/recv.out" 2>&1) &
   local receiver=$!
   sleep 0.2
-  (cd "$dir/send" && exec timeout -k 5 "$LIMIT" "$VARLIN" --com1 "$dir/a" "$SETUP, send DATA.BIN" \
+  (cd "$dir/send" && exec timeout -k 5 "$LIMIT" "$VARLIN" --com1 "$dir/a" "$SENDER_SETUP, send DATA.BIN" \
     </dev/null > "$dir/send.out" 2>&1)
   local send_status=$?
   wait "$receiver"

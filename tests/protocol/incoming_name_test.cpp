@@ -166,6 +166,7 @@ TEST(LiteralWarningRename, AmpersandsFromTheEndOfTheBaseBeforeTheLastDot) {
       {"firmware-v2.1.bin", {"firmware-v2.&.bin"}, "firmware-v2&&.bin"},
       {"README", {}, "READM&"},
       {"notes.", {}, "note&."},
+      {"take&", {}, "tak&&"},  // its own name again is no new one
       {"ab.c", {"a&.c", "&&.c"}, std::nullopt},
   };
   for (const Case& c : cases) {
