@@ -3,11 +3,13 @@
 # line_relay, beside sz/rz (lrzsz) on the same line: throughput, CPU per MB
 # on each side, and wire efficiency (file bytes per byte on the line), over
 # an unlimited line, one limited to 115200 bit/s, and one of 9600 bit/s with
-# 20 ms of latency each way. The varlin settings: pl94 (receive
-# packet-length 94), default, and ext (the transfer extension on both
-# sides: a window of 31, long packets of 9024 and the three-character
-# check). At the end, ext against its goals: on the rate-limited lines the
-# share of what the line allows, on the unlimited line the share of sz/rz.
+# 20 ms of latency each way. The varlin settings: basic (stop-and-wait,
+# normal packets, the one-character check: what a peer that knows only the
+# nine Send-Init fields gets), pl94 (basic with receive packet-length 94),
+# default (no SET commands: a window of 31, long packets of 9024 and the
+# three-character check on both sides), and ext (the same three typed on
+# both sides, as they had to be before they were the defaults). At the end,
+# ext against sz/rz.
 #
 #   bench/transfer_bench.sh [BUILD_DIR]     (default: build-bench)
 #
@@ -18,7 +20,7 @@
 # BENCH_BIG (default 8 MiB) is the file size on the unlimited line,
 # BENCH_SLOW (default 256 KiB) on the 115200 bit/s one, BENCH_SLOWEST
 # (default 32 KiB) on the 9600 bit/s one; BENCH_SETTINGS (default
-# "pl94 default ext") the varlin settings run, BENCH_LINES (default
+# "basic pl94 default ext") the varlin settings run, BENCH_LINES (default
 # "unlimited 115200 9600+20ms"; empty for none) the lines; BENCH_PROFILE=0 skips the
 # profile. Needs line_relay beside varlin, lrzsz, /usr/bin/time, strace,
 # and perf or valgrind for the profile.
@@ -31,8 +33,9 @@ BIG=${BENCH_BIG:-8388608}
 SLOW=${BENCH_SLOW:-262144}
 SLOWEST=${BENCH_SLOWEST:-32768}
 LATENCY_MS=20
+BASIC="set block-check-type 1, set transfer window 1, set transfer long-packets 0"
 PROFILE=${BENCH_PROFILE:-1}
-SETTINGS=${BENCH_SETTINGS:-pl94 default ext}
+SETTINGS=${BENCH_SETTINGS:-basic pl94 default ext}
 STARTS=${BENCH_STARTS:-40}
 LINES=${BENCH_LINES-unlimited 115200 9600+20ms}
 for tool in "$VARLIN" "$RELAY" /usr/bin/time sz rz perl strace; do
@@ -90,6 +93,10 @@ run() {
     if [ "$bps" = 9600 ]; then
       recv_set="$recv_set, set baud 9600"
       send_set="$send_set, set baud 9600"
+    fi
+    if [ "$setting" = basic ] || [ "$setting" = pl94 ]; then
+      recv_set="$recv_set, $BASIC"
+      send_set="$send_set, $BASIC"
     fi
     [ "$setting" = pl94 ] && recv_set="$recv_set, set receive packet-length 94"
     if [ "$setting" = ext ]; then
@@ -275,17 +282,17 @@ sort -n "$WORK/starts" | awk '{ ms[NR] = $1; if ($2 != "ok") bad++; if ($1 >= 40
 
 # ---- Where the time goes (unlimited line) ------------------------------------
 echo
-echo "# profile: 1 MiB random file, unlimited line, receive packet-length 94"
+echo "# profile: 1 MiB random file, unlimited line, the basic values, receive packet-length 94"
 dir=$WORK/prof
 mkdir -p "$dir/send" "$dir/recv"
 head -c 1048576 /dev/urandom > "$dir/send/DATA.BIN"
 start_relay "$dir"
 (cd "$dir/recv" && exec strace -c -f -o "$dir/recv.strace" "$VARLIN" --com1 "$dir/b" \
-  "set timer on, set receive packet-length 94, receive" </dev/null >/dev/null 2>&1) &
+  "set timer on, $BASIC, set receive packet-length 94, receive" </dev/null >/dev/null 2>&1) &
 recv_pid=$!
 sleep 0.3
 (cd "$dir/send" && exec strace -c -f -o "$dir/send.strace" "$VARLIN" --com1 "$dir/a" \
-  "set timer on, send DATA.BIN" </dev/null >/dev/null 2>&1)
+  "set timer on, $BASIC, send DATA.BIN" </dev/null >/dev/null 2>&1)
 wait "$recv_pid"
 stop_relay
 packets=$(( $(sed -n 's/^a>b in=\([0-9]*\).*/\1/p' "$dir/stats") / 96 ))
@@ -300,11 +307,11 @@ if command -v perf >/dev/null && perf record -o "$dir/probe.data" true >/dev/nul
   start_relay "$dir"
   rm -rf "$dir/recv"/*
   (cd "$dir/recv" && exec perf record -q -g -o "$dir/recv.perf" "$VARLIN" --com1 "$dir/b" \
-    "set timer on, set receive packet-length 94, receive" </dev/null >/dev/null 2>&1) &
+    "set timer on, $BASIC, set receive packet-length 94, receive" </dev/null >/dev/null 2>&1) &
   recv_pid=$!
   sleep 0.3
   (cd "$dir/send" && exec perf record -q -g -o "$dir/send.perf" "$VARLIN" --com1 "$dir/a" \
-    "set timer on, send DATA.BIN" </dev/null >/dev/null 2>&1)
+    "set timer on, $BASIC, send DATA.BIN" </dev/null >/dev/null 2>&1)
   wait "$recv_pid"
   stop_relay
   for side in send recv; do

@@ -332,7 +332,9 @@ void PacketLayer::encodeFileName(std::size_t length) {
 }
 
 void PacketLayer::decodeFileName() {
-  varlin::decodePacketName(link_, state_, data_, flags_.literalNames ? kMaxNameLength : kPacketDataSize);
+  // A name longer than the 128-byte text area (a long header's, or one of
+  // repeated characters) is cut to its 8.3 form afterwards, not lost.
+  varlin::decodePacketName(link_, state_, data_, kMaxNameLength);
 }
 
 void PacketLayer::resetTransferCounters() {

@@ -57,7 +57,7 @@ class PacketLayer {
   void encodeIntoPacket(std::size_t length);
   void decodePacketData();
   // A file header's name: up to a long packet's room when long packets are
-  // in use, and under SET NAMES LITERAL decoded into up to 255 bytes.
+  // in use, and decoded into up to 255 bytes.
   void encodeFileName(std::size_t length);
   void decodeFileName();
   void resetTransferCounters();

@@ -28,6 +28,14 @@ using testing::Session;
 
 constexpr const char* kTimers = "set timer on\rset send timeout 1\r";
 
+// A name of 200 characters with no runs in it, so that it encodes to as
+// many: more than a packet of the normal length holds.
+std::string longName() {
+  std::string middle;
+  for (int i = 0; i < 177; ++i) middle += static_cast<char>('a' + i % 26);
+  return "measurement-" + middle + "-run-07.csv";
+}
+
 std::set<std::string> namesIn(const fs::path& dir) {
   std::set<std::string> names;
   for (const auto& entry : fs::directory_iterator(dir))
@@ -168,7 +176,7 @@ TEST_P(LiteralTransfer, NamesGoAndStayAsTheyAre) {
 }
 
 TEST_P(LiteralTransfer, AWildcardMatchesLongNames) {
-  const std::string longName = "measurement-" + std::string(177, 'm') + "-run-07.csv";
+  const std::string longName = varlin::longName();
   ASSERT_EQ(longName.size(), 200u);
   LinkedPair pair(sender("send *.csv\r"), receiver("receive\r"));
   pair.a.dir.write(longName, "long");
@@ -186,6 +194,7 @@ TEST_P(LiteralTransfer, AWildcardMatchesLongNames) {
     } else {
       // What one packet of the normal length holds.
       EXPECT_GE(name.size(), 80u);
+      EXPECT_LT(name.size(), longName.size());
       EXPECT_TRUE(longName.starts_with(name)) << name;
     }
     EXPECT_EQ(readFile(pair.b.dir.path() / name), "long");
@@ -213,6 +222,16 @@ TEST_P(LiteralTransfer, TheServerServesNamesAsTheyStand) {
   EXPECT_NE(console.find("\r\nA:*.log\r\nboard-2026-12-19.log "), std::string::npos) << console;
   EXPECT_NE(console.find("\r\nMy Notes.txt\r\nthe notes"), std::string::npos) << console;
   EXPECT_EQ(readFile(pair.b.dir.path() / "up-v3.0.bin"), "sent up");
+}
+
+// A side under CONVERTED takes a long name in a long header as any name:
+// converted to 8.3 from its first characters.
+TEST(LiteralNames, ALongNameReachesAConvertedSideConverted) {
+  const std::string longName = varlin::longName();
+  LinkedPair pair(std::string(kTimers) + "set names literal\rsend *.csv\r", std::string(kTimers) + "receive\r");
+  pair.a.dir.write(longName, "long");
+  pair.run();
+  EXPECT_EQ(namesIn(pair.b.dir.path()), std::set<std::string>{"MEASUREM.CSV"});
 }
 
 // CONVERTED, the default: names as the program always had them.
