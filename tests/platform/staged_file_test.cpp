@@ -71,6 +71,20 @@ TEST_F(StagedFileTest, WhileItIsWrittenItHasAHiddenNameNoSearchSees) {
   EXPECT_NE(other.hiddenName(), file.hiddenName());
 }
 
+// A name as long as a directory takes (SET NAMES LITERAL keeps ones of up
+// to 255 bytes) is staged under a hidden name that fits as well.
+TEST_F(StagedFileTest, ANameOfTheLongestLengthIsStagedAndSettled) {
+  const std::string name(255, 'n');
+  StagedFile file;
+  ASSERT_EQ(file.create(directory(), name), 0);
+  EXPECT_LE(file.hiddenName().size(), 255u);
+  EXPECT_EQ(file.hiddenName().front(), '.');
+  EXPECT_EQ(::write(file.fd(), "long", 4), 4);
+  EXPECT_EQ(file.settle(false), 0);
+  EXPECT_EQ(entries(), std::vector<std::string>{name});
+  EXPECT_EQ(read(dir_ / name), "long");
+}
+
 TEST_F(StagedFileTest, SettlingGivesItItsName) {
   const struct {
     const char* what;

@@ -14,6 +14,12 @@ namespace {
 // tries; each try that finds the name taken draws a new one.
 constexpr int kNameCharacters = 6;
 constexpr int kTries = 100;
+// The longest entry name a directory takes. The hidden name holds as much
+// of the final name as leaves room for the rest of it, so that a name as
+// long as a directory takes can be staged too.
+constexpr std::size_t kMaxEntryName = 255;
+// ".", then after the name ".", the random part and ".part".
+constexpr std::size_t kHiddenNameExtra = 1 + 1 + kNameCharacters + 5;
 
 std::string randomCharacters() {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -50,7 +56,7 @@ int StagedFile::create(UniqueFd directory, std::string_view finalName) {
   directory_ = std::move(directory);
   finalName_.assign(finalName);
   for (int attempt = 0; attempt < kTries; ++attempt) {
-    hiddenName_ = "." + finalName_ + "." + randomCharacters() + ".part";
+    hiddenName_ = "." + finalName_.substr(0, kMaxEntryName - kHiddenNameExtra) + "." + randomCharacters() + ".part";
     file_.reset(::openat(directory_.get(), hiddenName_.c_str(),
                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666));
     if (file_) return 0;
