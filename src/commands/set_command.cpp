@@ -33,12 +33,12 @@ struct FlagSetting {
 
 constexpr std::array<FlagSetting, 12> kFlagSettings{{
     {SetId::Bell, onOffTable, &GlobalFlags::bellAfterTransfer},
-    {SetId::Names, namesTable, &GlobalFlags::literalNames},
     {SetId::Debug, onOffTable, &GlobalFlags::debugMode},
     {SetId::Destination, destinationTable, &GlobalFlags::destinationDisk},
     {SetId::Eof, eofTable, &GlobalFlags::eofCtrlZ},
     {SetId::Heath19Emulation, onOffTable, &GlobalFlags::heath19Emulation},
     {SetId::Incomplete, incompleteTable, &GlobalFlags::discardIncomplete},
+    {SetId::Names, namesTable, &GlobalFlags::literalNames},
     {SetId::Remote, onOffTable, &GlobalFlags::remoteMode},
     {SetId::TakeEcho, onOffTable, &GlobalFlags::takeEcho},
     {SetId::Terminal, terminalTable, &GlobalFlags::terminalType},
@@ -161,7 +161,7 @@ enum AccessParameter : std::uint16_t { kAccessDelete, kAccessPassword };
 // screen, in a command file and in its echo. An empty one clears it.
 void setAccessPassword(Program& program) {
   if (!program.comnd.confirm()) {
-    program.print("\r\n?Not confirmed");
+    refuse(program, "\r\n?Not confirmed");
     return;
   }
   program.print("\r\n");
