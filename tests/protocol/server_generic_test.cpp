@@ -29,7 +29,8 @@ using testing::Session;
 constexpr const char* kTimers = "set timer on\rset send timeout 1\r";
 
 // The server's drive A holds two text files, a directory, a FIFO, a
-// symlink out of the drive and one to a file of the drive; drive B one
+// symlink out of the drive and one to a file of the drive, a symlink to a
+// directory in the drive and one to the directory above it; drive B one
 // file of its own. Outside both stands a secret.
 struct ServedFiles {
   explicit ServedFiles(Session& server) : drive(server.dir.path()) {
@@ -42,6 +43,7 @@ struct ServedFiles {
     fs::create_symlink(secret, drive / "LINKOUT.TXT");
     fs::create_symlink(drive / "NOTES.TXT", drive / "LINKIN.TXT");
     fs::create_directory_symlink(drive / "SUB", drive / "LINKDIR");
+    fs::create_directory_symlink(drive.parent_path(), drive / "LINKUP");
     mkfifo((drive / "FIFO.TXT").c_str(), 0600);
   }
   ~ServedFiles() { fs::remove(secret); }
@@ -58,9 +60,17 @@ class ServerGeneric : public ::testing::TestWithParam<Pairing> {
   // The command file echoes its lines, so that each reply can be found.
   void run(const std::string& serverSettings, const std::string& commands, const std::string& password = "",
            const std::vector<std::pair<std::string, std::string>>& clientFiles = {}) {
+    prepare(serverSettings);
+    runClient(commands, password, clientFiles);
+  }
+  // The two halves of run, for a test whose commands name the served files.
+  void prepare(const std::string& serverSettings) {
     pair_ = std::make_unique<LinkedPair>("", "set timer on\rset send timeout 3\r" + std::string(GetParam().second) +
                                                  serverSettings + "server\r");
     files_ = std::make_unique<ServedFiles>(pair_->b);
+  }
+  void runClient(const std::string& commands, const std::string& password = "",
+                 const std::vector<std::pair<std::string, std::string>>& clientFiles = {}) {
     for (const auto& [name, contents] : clientFiles) pair_->a.dir.write(name, contents);
     const auto file = pair_->a.dir.write("CLIENT.TAK", std::string(kTimers) + std::string(GetParam().first) +
                                                            "set take-echo on\r" + commands + "finish\r");
@@ -93,6 +103,7 @@ class ServerGeneric : public ::testing::TestWithParam<Pairing> {
   Session& server() { return pair_->b; }
   Session& client() { return pair_->a; }
   const fs::path& drive() const { return files_->drive; }
+  const fs::path& secret() const { return files_->secret; }
 
  private:
   std::unique_ptr<LinkedPair> pair_;
@@ -107,7 +118,7 @@ TEST_P(ServerGeneric, DirectoryListsTheRegularFilesOfTheDrive) {
   EXPECT_TRUE(all.starts_with("A:*.*\r\n")) << all;
   EXPECT_NE(all.find("NOTES    TXT     25 "), std::string::npos) << all;
   EXPECT_NE(all.find("REPORT   TXT     3000 "), std::string::npos) << all;
-  for (const char* hidden : {"LINKOUT", "LINKIN", "LINKDIR", "FIFO", "SUB", "CLIENT"})
+  for (const char* hidden : {"LINKOUT", "LINKIN", "LINKDIR", "LINKUP", "FIFO", "SUB", "CLIENT"})
     EXPECT_EQ(all.find(hidden), std::string::npos) << hidden;
   const std::string some = reply(1);
   EXPECT_NE(some.find("REPORT   TXT"), std::string::npos) << some;
@@ -173,6 +184,45 @@ TEST_P(ServerGeneric, EveryWayOutIsRefused) {
   EXPECT_TRUE(fs::exists(drive().parent_path() / (drive().filename().string() + "-secret.txt")));
 }
 
+// The same under SET NAMES LITERAL, where a name may hold any character but
+// "/" and keeps its case: the names are given as they stand, so that a
+// refusal comes from the confinement and not from a name that differs.
+TEST_P(ServerGeneric, EveryWayOutIsRefusedUnderLiteralNames) {
+  struct Attempt {
+    std::string name;
+    const char* answer;
+  };
+  prepare("set names literal\rset access delete on\r");
+  const std::string outside = secret().filename().string();
+  const std::vector<Attempt> attempts = {
+      {"SUB/INNER.TXT", kServedIllegalName},      {"../" + outside, kServedIllegalName},
+      {"..", kServedIllegalName},                 {".", kServedIllegalName},
+      {"B:..", kServedIllegalName},               {"..\\" + outside, kServedIllegalName},
+      {drive().string() + "/NOTES.TXT", kServedIllegalName},
+      {"/etc/passwd", kServedIllegalName},        {"LINKUP/" + outside, kServedIllegalName},
+      {"LINKOUT.TXT", kServedFileNotFound},       {"LINKIN.TXT", kServedFileNotFound},
+      {"FIFO.TXT", kServedFileNotFound},          {"LINKDIR", kServedFileNotFound},
+      {"LINKUP", kServedFileNotFound},            {"SUB", kServedFileNotFound},
+      {"LINK*", kServedFileNotFound},             {"*secret*", kServedFileNotFound},
+  };
+  std::string commands;
+  for (const char* command : {"directory", "type", "delete"})
+    for (const Attempt& a : attempts) commands += std::string("remote ") + command + " " + a.name + "\r";
+  runClient(commands);
+  int n = 0;
+  for (const char* command : {"directory", "type", "delete"}) {
+    for (const Attempt& a : attempts) {
+      SCOPED_TRACE(std::string(command) + " " + a.name);
+      EXPECT_EQ(reply(n++), std::string(a.answer) + "\r\n");
+    }
+  }
+  EXPECT_EQ(client().console().find("outside the drives"), std::string::npos);
+  EXPECT_EQ(client().console().find("below the drive"), std::string::npos);
+  for (const char* kept : {"LINKOUT.TXT", "LINKIN.TXT", "LINKDIR", "LINKUP", "FIFO.TXT", "SUB/INNER.TXT", "NOTES.TXT"})
+    EXPECT_TRUE(fs::exists(fs::symlink_status(drive() / kept))) << kept;
+  EXPECT_TRUE(fs::exists(secret()));
+}
+
 TEST_P(ServerGeneric, DeleteIsRefusedUnlessAllowed) {
   {
     run("", "remote delete notes.txt\r");
@@ -200,7 +250,8 @@ TEST_P(ServerGeneric, DeleteIsRefusedUnlessAllowed) {
 TEST_P(ServerGeneric, CwdChangesTheServedDrive) {
   const std::string up = testing::randomBytes(2000, 8);
   std::string commands = "remote cwd b:\rremote directory\rget onb.dat\rsend up.bin\r";
-  for (const char* refused : {"sub", "..", "/tmp", "b:/", "linkdir", "fifo.txt", "q:"})
+  for (const char* refused : {"sub", "..", "/tmp", "b:/", "b:\\", "..\\b", "linkdir", "linkup", "linkout.txt",
+                               "fifo.txt", "q:"})
     commands += std::string("remote cwd ") + refused + "\r";
   commands += "remote cwd\rremote directory notes.txt\r";
   run("", commands, "", {{"up.bin", up}});
@@ -209,9 +260,9 @@ TEST_P(ServerGeneric, CwdChangesTheServedDrive) {
   EXPECT_EQ(readFile(client().dir.path() / "ONB.DAT"), "on drive B");
   EXPECT_EQ(readFile(drive() / "B" / "UP.BIN"), up);
   EXPECT_FALSE(fs::exists(drive() / "UP.BIN"));
-  for (int n = 2; n < 9; ++n) EXPECT_EQ(reply(n), "Varlin-MS: Illegal file name\r\n") << n;
-  EXPECT_EQ(reply(9), "Default disk: A:\r\n");
-  EXPECT_NE(reply(10).find("NOTES    TXT"), std::string::npos);
+  for (int n = 2; n < 13; ++n) EXPECT_EQ(reply(n), "Varlin-MS: Illegal file name\r\n") << n;
+  EXPECT_EQ(reply(13), "Default disk: A:\r\n");
+  EXPECT_NE(reply(14).find("NOTES    TXT"), std::string::npos);
   EXPECT_EQ(server().pc.disk.currentDrive(), 1);
 }
 
