@@ -52,6 +52,9 @@ line_in() { sed -n "s/^$2 in=\([0-9]*\).*/\1/p" "$1"; }
 
 # A varlin transfer of FILE over the cable; TRACE=1 counts each side's
 # system calls into DIR/send.strace and DIR/recv.strace.
+# The ideal exchanger is stop-and-wait with normal packets and the
+# one-character check, so varlin is set to the same.
+BASIC="set block-check-type 1, set transfer window 1, set transfer long-packets 0"
 varlin_pair() {  # DIR FILE [TRACE]
   local dir=$1 file=$2 trace=${3:-0}
   local wrap_send=() wrap_recv=()
@@ -62,11 +65,11 @@ varlin_pair() {  # DIR FILE [TRACE]
   mkdir -p "$dir/send" "$dir/recv"
   cp "$WORK/files/$file" "$dir/send/DATA.BIN"
   (cd "$dir/recv" && exec "$TIMED" "$dir/recv.time" "${wrap_recv[@]}" "$VARLIN" --com1 "$dir/b" \
-    "set timer on, receive" </dev/null >"$dir/recv.out" 2>&1) &
+    "set timer on, $BASIC, receive" </dev/null >"$dir/recv.out" 2>&1) &
   local recv=$!
   sleep 0.3
   (cd "$dir/send" && exec "$TIMED" "$dir/send.time" "${wrap_send[@]}" "$VARLIN" --com1 "$dir/a" \
-    "set timer on, send DATA.BIN" </dev/null >"$dir/send.out" 2>&1)
+    "set timer on, $BASIC, send DATA.BIN" </dev/null >"$dir/send.out" 2>&1)
   wait "$recv"
   stop_relay
   cmp -s "$WORK/files/$file" "$dir/recv/DATA.BIN" || echo "# $file: received file DIFFERS" >&2
