@@ -54,8 +54,12 @@ fi
 source "$HERE/../tools/fault_cases.sh"
 COMMON="set timer on, set send timeout 2, set block-check-type 3, set incomplete discard, set warning off"
 MODES=("stop-and-wait" "long packets" "window" "window + long packets" "GET from a server")
-MODE_SETUP=("" ", set transfer long-packets 9024" ", set transfer window 31"
-            ", set transfer window 31, set transfer long-packets 9024" "")
+# Each way said in full: the program starts with a window and long packets.
+MODE_SETUP=(", set transfer window 1, set transfer long-packets 0"
+            ", set transfer window 1, set transfer long-packets 9024"
+            ", set transfer window 31, set transfer long-packets 0"
+            ", set transfer window 31, set transfer long-packets 9024"
+            ", set transfer window 1, set transfer long-packets 0")
 
 result_word() {  # OUTPUT-FILE: the last result word the program printed
   tr -d '\r' < "$1" | grep -xE 'Completed|Interrupted|Failed' | tail -1
