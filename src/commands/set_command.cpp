@@ -2,6 +2,7 @@
 
 #include <array>
 #include <optional>
+#include <span>
 
 #include "platform/screen/ascii.h"
 #include "platform/screen/screen_ops.h"
@@ -156,6 +157,17 @@ void setTransferParameter(Program& program) {
 
 enum AccessParameter : std::uint16_t { kAccessDelete, kAccessPassword };
 
+// In a command file (or the command tail) the password is the line after
+// the command, read here without the echo a command line gets: left to the
+// keyboard, that line would run as a command and stand in the echo and in
+// its error. As at the keyboard, what does not fit is dropped.
+std::size_t readPasswordLine(TakeStack& takes, std::span<std::uint8_t> buffer) {
+  std::size_t count = 0;
+  for (std::uint8_t c = takes.readFrameChar(false); c != '\r'; c = takes.readFrameChar(false))
+    if (c != '\n' && count < buffer.size()) buffer[count++] = c;
+  return count;
+}
+
 // The password is asked for on a line of its own and read unseen, as
 // REMOTE CWD reads it: typed on the command line it would stand on the
 // screen, in a command file and in its echo. An empty one clears it.
@@ -167,7 +179,8 @@ void setAccessPassword(Program& program) {
   program.print("\r\n");
   program.print(kPasswordPrompt);
   std::array<std::uint8_t, ServerAccess::kMaxPassword> typed{};
-  const auto count = readPassword(program.pc, typed);
+  const auto count = program.takeStack.empty() ? readPassword(program.pc, typed)
+                                               : std::optional(readPasswordLine(program.takeStack, typed));
   if (count) {
     clearToEol(program.pc.video);
     program.access.setPassword(std::span(typed).first(*count));

@@ -107,7 +107,8 @@ void TakeStack::pop() {
   --depth_;
 }
 
-std::uint8_t TakeStack::readFrameChar() {
+std::uint8_t TakeStack::readFrameChar(bool echo) {
+  const bool echoing = echo && flags_.takeEcho;
   for (;;) {
     dropEnded();
     if (depth_ == 0) return '\r';
@@ -130,12 +131,12 @@ std::uint8_t TakeStack::readFrameChar() {
     // A file written on Linux ends its lines with LF alone: that LF is the
     // line's CR. The LF of a CR LF pair is dropped.
     if (lineFeedAlone) {
-      if (flags_.takeEcho) console_.print("\r\n");
+      if (echoing) console_.print("\r\n");
       return '\r';
     }
-    if (ch == '\n' && !flags_.takeEcho) continue;
+    if (ch == '\n' && !echoing) continue;
     if (ch == ';') return ch;  // the parser shows the comment as it reads it
-    if (flags_.takeEcho) console_.putChar(ch);
+    if (echoing) console_.putChar(ch);
     return ch;
   }
 }

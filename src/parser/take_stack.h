@@ -60,7 +60,9 @@ class TakeStack {
   bool pushCommandLine(std::string_view text);
   // The next character of the top frame; a used-up frame is popped and gives
   // CR, so every source ends with a line end. The stack must not be empty.
-  std::uint8_t readFrameChar();
+  // `echo` false reads a line that must not be shown (a password), whatever
+  // TAKE-ECHO says.
+  std::uint8_t readFrameChar(bool echo = true);
   // The command of an ended file's last line has run: such files leave.
   void dropEnded();
   // Ctrl-C: every command file and macro is abandoned, the commands of the

@@ -401,6 +401,32 @@ TEST(SetCommand, AccessPasswordIsReadUnseen) {
             "sesame");
 }
 
+// In a command file the password is the file's next line, taken unseen
+// even with TAKE-ECHO on, and the file goes on after it; at its end the
+// keyboard is not asked. Nothing of it is run as a command.
+TEST(SetCommand, AccessPasswordInACommandFileIsItsNextLine) {
+  Session s("take pw.cmd\rstatus\r");
+  s.dir.write("pw.cmd", "set take-echo on\nset access password\nsesame\nset access delete on\n");
+  s.program.run();
+  EXPECT_EQ(s.console().find("sesame"), std::string::npos) << s.console();
+  EXPECT_EQ(s.screen().find("sesame"), std::string::npos);
+  EXPECT_EQ(s.console().find("?Invalid"), std::string::npos) << s.console();
+  EXPECT_NE(replyTo(s.console(), "status\r").find("Server access: password, DELETE\r\n"), std::string::npos)
+      << s.console();
+  ASSERT_TRUE(s.program.access.passwordSet());
+  EXPECT_EQ(std::string(s.program.access.password.begin(),
+                        s.program.access.password.begin() + s.program.access.passwordLength),
+            "sesame");
+
+  // The command file ends where its password should be: none is set, and
+  // what is typed next is a command again.
+  Session ended("take end.cmd\rset access delete on\r");
+  ended.dir.write("end.cmd", "set access password\r");
+  ended.program.run();
+  EXPECT_FALSE(ended.program.access.passwordSet());
+  EXPECT_EQ(ended.program.access.deleteAllowed, 1);
+}
+
 TEST(SetCommand, PadcharTakesControlCharactersAndDelOnly) {
   runCases({
       {"set receive padchar 127", "", [](Settings& s) { s.link.recvPadChar = 127; }},
