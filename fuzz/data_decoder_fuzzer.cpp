@@ -52,7 +52,8 @@ void checkTextSink(const CodecParams& params, std::span<const std::uint8_t> fiel
                    const std::vector<std::uint8_t>& expected) {
   TextSink text;
   const bool finished = decodeData(params, field, text);
-  if (expected.size() <= text.bytes.size()) {
+  // The sink holds a long name's bytes but takes only its capacity.
+  if (expected.size() <= std::min(text.capacity, text.bytes.size())) {
     FUZZ_CHECK(finished && !text.overflowed);
     FUZZ_CHECK(text.length == expected.size());
     FUZZ_CHECK(std::equal(expected.begin(), expected.end(), text.bytes.begin()));
