@@ -134,7 +134,9 @@ TEST(Status, TerminalTypeOnlyWhenVt102) {
     const char* typed;
     std::string text;
   } cases[] = {
-      {"set terminal vt102\r", defaults + "Terminal type: VT102\r\n "},
+      // Before the transfer line, which the defaults show too.
+      {"set terminal vt102\r",
+       statusTextOf(kDefaultLines, "") + "Terminal type: VT102\r\n " + std::string(kDefaultTransferLine) + "\r\n "},
       {"set terminal vt102\rset terminal heath-19\r", defaults},
       {"set terminal heath-19\r", defaults},
   };
