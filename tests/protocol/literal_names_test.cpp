@@ -109,6 +109,8 @@ TEST(LiteralNames, ReceivedNamesKeptWhenSafeElseConverted) {
     for (int i = 0; i < 20 && !ack; ++i) {
       program.peer.send('S', 0, kBasicInitParams);
       ack = program.peer.read(1, std::chrono::milliseconds(250));
+      // A NAK for packet 0 asks again for what the open threw away.
+      while (ack && ack->type == 'N') ack = program.peer.read(1, std::chrono::milliseconds(250));
     }
     ASSERT_TRUE(ack && ack->type == 'Y');
     int seq = 1;

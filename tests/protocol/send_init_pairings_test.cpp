@@ -136,6 +136,8 @@ TEST(SendInitPairings, ReceivingAnswersAndSettles) {
     for (int i = 0; i < 20 && !ack; ++i) {
       program.peer.send('S', 0, peer.block);
       ack = program.peer.read(1, std::chrono::milliseconds(250));
+      // A NAK for packet 0 asks again for what the open threw away.
+      while (ack && ack->type == 'N') ack = program.peer.read(1, std::chrono::milliseconds(250));
     }
     ASSERT_TRUE(ack && ack->type == 'Y');
     EXPECT_EQ(ack->data, peer.ourAnswer);
