@@ -156,9 +156,12 @@ kill "$host_pid" 2>/dev/null; wait "$host_pid" 2>/dev/null
 mkdir -p "$WORK/srv" "$WORK/cli"
 head -c 20000 /dev/urandom > "$WORK/srv/report.txt"
 plug s c
-tm new-session -d -s srv -x 80 -y 25 -c "$WORK/srv" "$VARLIN --com1 $LINKS/s"
+# The pane's shell keeps the exit status: a loaded tmux can take many
+# seconds to reap its pane's process and tell the status.
+tm new-session -d -s srv -x 80 -y 25 -c "$WORK/srv" \
+  "sh -c '\"\$0\" --com1 \"\$1\"; echo \$? > \"\$2\"' $VARLIN $LINKS/s $WORK/srv.status"
 wait_for srv "Varlin-MS>"
-srv_pid=$(pid_of srv)
+srv_pid=$(pgrep -P "$(pid_of srv)" -x varlin)
 tm send-keys -t srv "server" Enter
 wait_for srv "Entering server mode"
 
@@ -178,11 +181,10 @@ cmp -s "$WORK/srv/report.txt" "$WORK/cli/REPORT.TXT" || fail "the file GET broug
 # Lost again: SIGTERM ends the waiting server with 128+15.
 unplug
 wait_for srv "$lost"
-tm set-option -t srv remain-on-exit on
 kill -TERM "$srv_pid"
 for _ in $(seq 100); do kill -0 "$srv_pid" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$srv_pid" 2>/dev/null && fail "SIGTERM did not end the waiting server"
-dead=$(tm display-message -p -t srv '#{pane_dead_status}')
+dead=$(cat "$WORK/srv.status" 2>/dev/null)
 [ "$dead" = 143 ] || fail "the server ended with status '$dead', not 143"
 
 stop_all
