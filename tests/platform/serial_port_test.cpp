@@ -8,9 +8,11 @@
 #include <sys/socket.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -135,6 +137,50 @@ TEST_F(SerialPortTest, StopCharacterAboveHighWaterAndOneResume) {
   while (port->receiveByte()) {
   }
   EXPECT_TRUE(hostHearsNothingFor(100ms)) << "one resume only";
+}
+
+// The consumer takes the whole burst between the reader's store and its
+// stop character: it looked for a stop to answer before there was one, and
+// nothing more comes to wake it while the host, stopped, holds the end of
+// its output. The step between store and stop is held open here until the
+// burst has been taken, so the order is forced rather than hoped for.
+TEST_F(SerialPortTest, BurstTakenBeforeItsStopIsFollowedByTheResume) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool storedAboveMark = false;
+  bool taken = false;
+  port->setReaderAfterStore([&] {
+    std::unique_lock lock(mutex);
+    if (taken || port->waiting() <= SerialPort::kHighWater) return;
+    storedAboveMark = true;
+    changed.notify_all();
+    changed.wait(lock, [&] { return taken; });
+  });
+  ASSERT_TRUE(port->openPort());
+  const Bytes burst(SerialPort::kHighWater + 200, 'x');
+  ASSERT_TRUE(hostSends(burst));
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, kPatience, [&] { return storedAboveMark; }));
+  }
+  EXPECT_EQ(receive(*port, burst.size()), burst);
+  EXPECT_FALSE(port->stopSent()) << "the stop is not out yet";
+  {
+    std::lock_guard lock(mutex);
+    taken = true;
+  }
+  changed.notify_all();
+
+  // No more is taken: the resume must come of itself.
+  EXPECT_EQ(hostHears(2), (Bytes{0x13, 0x11}));
+  EXPECT_FALSE(port->stopSent());
+  // A host that honours the stop sends its last line only after the resume.
+  const Bytes last{'\r', '\n', 'D', 'O', 'N', 'E', '\r', '\n'};
+  ASSERT_TRUE(hostSends(last));
+  EXPECT_EQ(receive(*port, last.size()), last);
+  EXPECT_TRUE(hostHearsNothingFor(100ms));
+  port->closePort();
+  port->setReaderAfterStore(nullptr);
 }
 
 TEST_F(SerialPortTest, FullRingLeavesBytesOnTheLineAndLosesNone) {

@@ -42,6 +42,7 @@ void ReceiveHandler::deliver(PortLine& port, std::uint8_t* bytes, std::size_t si
   }
   if (resumeCame) handoff_.resumed.notify_all();
   if (storedAny && stored.before == 0 && !claimed) handoff_.signalWake();
+  if (afterStore_) [[unlikely]] afterStore_();
   if (storedAny && sendsStop && stored.after > kHighWater && !stopSent_.load()) sendStop(port, true);
 }
 

@@ -9,8 +9,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/screen/ascii.h"
 #include "platform/serial/paced_output.h"
@@ -57,6 +59,10 @@ class ReceiveHandler {
   }
   // Our stop character has gone and no resume yet.
   bool stopSent() const { return stopSent_.load(); }
+  // Run by deliver on the reader thread after it has stored a run and
+  // before it decides on the stop character: the moment the consumer may
+  // take the whole run. Set while no line is open.
+  void setAfterStore(std::function<void()> step) { afterStore_ = std::move(step); }
   // For the consumer before it looks at the ring, while stopSent(): once
   // the ring has drained below kHighWater, the resume goes to `port` under
   // `config` (the current port's line and record).
@@ -93,6 +99,7 @@ class ReceiveHandler {
   // stop it answers.
   std::mutex flowMutex_;
   std::atomic<bool> stopSent_{false};
+  std::function<void()> afterStore_;
 };
 
 }  // namespace varlin

@@ -45,10 +45,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "platform/serial/claimed_delivery.h"
 #include "platform/serial/line_return.h"
@@ -224,6 +226,9 @@ class SerialPort {
   }
   std::uint64_t overflowCount() const { return handler_.ring().overflows(); }
   bool stopSent() const { return handler_.stopSent(); }
+  // The reader thread's step between storing a run and deciding on the
+  // stop character (ReceiveHandler::setAfterStore). Set while closed.
+  void setReaderAfterStore(std::function<void()> step) { handler_.setAfterStore(std::move(step)); }
   bool stopReceived() const { return handoff_.stopReceived.load(); }
 
   // Closes the port and lets go of every line (drained, commands ended).
