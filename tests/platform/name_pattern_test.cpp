@@ -25,7 +25,7 @@ TEST(NamePattern, Matches) {
       {"*.log", "board-2026-12-19.log", true},
       {"*.log", "board.log.gz", false},
       {"*.*", "README", false},
-      {"board-????-12-19.log", "board-2026-12-19.log", true},
+      {"board-?\?\?\?-12-19.log", "board-2026-12-19.log", true},
       {"?", "", false},
       {"a*b*c", "aXXbYYc", true},
       {"a*b*c", "aXXbYYcd", false},

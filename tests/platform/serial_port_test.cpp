@@ -406,7 +406,9 @@ TEST_F(SerialPortTest, StopCharacterOnAClaimedLineWhenItsReadsAreNotTaken) {
       ASSERT_TRUE(readableWithin(port->inputFd(), kPatience));
       port->pullLine();
     }
-    if (sent <= ClaimedDelivery::kHighWater) ASSERT_FALSE(port->stopSent()) << sent << " bytes not taken";
+    if (sent <= ClaimedDelivery::kHighWater) {
+      ASSERT_FALSE(port->stopSent()) << sent << " bytes not taken";
+    }
   }
   EXPECT_EQ(hostHears(1), Bytes{0x13});
   EXPECT_EQ(receiveClaimed(*port, sent), Bytes(sent, 'y'));

@@ -129,7 +129,9 @@ TEST(LiteralNames, ReceivedNamesKeptWhenSafeElseConverted) {
     EXPECT_EQ(readFile(outside), "outside") << "written through a link";
     if (!c.before.empty() && c.warning) {
       EXPECT_TRUE(fs::exists(fs::symlink_status(dir / c.before)));
-      if (!c.beforeIsLink) EXPECT_EQ(readFile(dir / c.before), "old");
+      if (!c.beforeIsLink) {
+        EXPECT_EQ(readFile(dir / c.before), "old");
+      }
     }
     const std::set<std::string> expected =
         c.before.empty() || !c.warning ? std::set<std::string>{c.stored} : std::set<std::string>{c.before, c.stored};
