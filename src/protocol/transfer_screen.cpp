@@ -40,7 +40,10 @@ void TransferScreen::field(int row, bool clear) {
 void TransferScreen::writeNumber(std::uint64_t value) { write(std::to_string(value)); }
 
 void TransferScreen::printLine(std::string_view text) {
-  if (pc_.video.cursorCol() != 0) write("\r\n");
+  // A command echoed with its CR leaves the cursor at the start of a line
+  // that is not empty: writing there would hide the command.
+  const bool lineStarted = pc_.video.cursorCol() != 0 || !pc_.video.rowText(pc_.video.cursorRow()).empty();
+  if (lineStarted) write("\r\n");
   write(text);
 }
 

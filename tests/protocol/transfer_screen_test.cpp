@@ -285,5 +285,15 @@ TEST(TransferScreen, PlainModePrintsResultAndErrorsOnLinesOfTheirOwn) {
   }
 }
 
+// Commands read from a pipe are echoed with their CR: the cursor is back at
+// the start of the command's line, and the first line of the transfer goes
+// below it, not over it.
+TEST(TransferScreen, PlainModeLeavesTheEchoedCommandStanding) {
+  Screen<PlainScriptedFrontend> s;
+  s.pc.console.print("Varlin-MS>send foo.txt\r");
+  s.screen.showTransferExtension(9024, 31);
+  EXPECT_EQ(s.frontend.consoleOutput(), "Varlin-MS>send foo.txt\r\r\nLong packets: 9024   Window: 31");
+}
+
 }  // namespace
 }  // namespace varlin
