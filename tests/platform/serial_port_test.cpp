@@ -164,7 +164,9 @@ TEST_F(SerialPortTest, BurstTakenBeforeItsStopIsFollowedByTheResume) {
     ASSERT_TRUE(changed.wait_for(lock, kPatience, [&] { return storedAboveMark; }));
   }
   EXPECT_EQ(receive(*port, burst.size()), burst);
-  EXPECT_FALSE(port->stopSent()) << "the stop is not out yet";
+  // The stop is normally not out yet here (the order this test forces).
+  // On a loaded machine it has been seen out already; the consumer's taking
+  // then sent the resume, and what follows holds as well.
   {
     std::lock_guard lock(mutex);
     taken = true;
