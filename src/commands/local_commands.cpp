@@ -68,6 +68,15 @@ struct DosPattern {
   bool driveOnly = false;
 };
 
+// A leading "X:" goes into the pattern's drive and off the text; false for
+// a drive that is not mapped.
+bool takeDrive(std::string_view& text, const Disk& disk, DosPattern& pattern) {
+  if (text.size() < 2 || text[1] != ':' || !std::isalpha(static_cast<unsigned char>(text[0]))) return true;
+  pattern.drive = std::toupper(static_cast<unsigned char>(text[0])) - 'A' + 1;
+  text.remove_prefix(2);
+  return disk.driveExists(pattern.drive);
+}
+
 // "[X:]NAME.EXT" with "*", "?" and "=" as wildcards, the way a file
 // specification reads it; nothing for text that is no such specification
 // (a path, a long name, a drive that is not mapped). A drive alone has no
@@ -75,11 +84,7 @@ struct DosPattern {
 std::optional<DosPattern> dosPattern(std::string_view text, const Disk& disk) {
   DosPattern pattern;
   pattern.name.fill(' ');
-  if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
-    pattern.drive = std::toupper(static_cast<unsigned char>(text[0])) - 'A' + 1;
-    if (!disk.driveExists(pattern.drive)) return std::nullopt;
-    text.remove_prefix(2);
-  }
+  if (!takeDrive(text, disk, pattern)) return std::nullopt;
   if (text.empty()) {
     pattern.driveOnly = true;
     return pattern;
@@ -111,11 +116,7 @@ std::optional<DosPattern> dosPattern(std::string_view text, const Disk& disk) {
 // nothing for a path or a drive that is not mapped.
 std::optional<DosPattern> namesPattern(std::string_view text, const Disk& disk) {
   DosPattern pattern;
-  if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0]))) {
-    pattern.drive = std::toupper(static_cast<unsigned char>(text[0])) - 'A' + 1;
-    if (!disk.driveExists(pattern.drive)) return std::nullopt;
-    text.remove_prefix(2);
-  }
+  if (!takeDrive(text, disk, pattern)) return std::nullopt;
   if (text.empty()) {
     pattern.driveOnly = true;
     return pattern;
