@@ -21,8 +21,9 @@
 # BENCH_SLOW (default 256 KiB) on the 115200 bit/s one, BENCH_SLOWEST
 # (default 32 KiB) on the 9600 bit/s one; BENCH_SETTINGS (default
 # "basic pl94 default ext") the varlin settings run, BENCH_LINES (default
-# "unlimited 115200 9600+20ms"; empty for none) the lines; BENCH_PROFILE=0 skips the
-# profile. Needs line_relay beside varlin, lrzsz, /usr/bin/time, strace,
+# "unlimited 115200 9600+20ms"; empty for none) the lines, BENCH_KINDS (default
+# "text random repetitive") the files; BENCH_LRZSZ=0 skips sz/rz on the lines,
+# BENCH_SYSCALLS=0 the system calls, BENCH_PROFILE=0 the profile. Needs line_relay beside varlin, lrzsz, /usr/bin/time, strace,
 # and perf or valgrind for the profile.
 set -u
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,6 +39,9 @@ PROFILE=${BENCH_PROFILE:-1}
 SETTINGS=${BENCH_SETTINGS:-basic pl94 default ext}
 STARTS=${BENCH_STARTS:-40}
 LINES=${BENCH_LINES-unlimited 115200 9600+20ms}
+KINDS=${BENCH_KINDS:-text random repetitive}
+LRZSZ=${BENCH_LRZSZ:-1}
+SYSCALLS=${BENCH_SYSCALLS:-1}
 for tool in "$VARLIN" "$RELAY" /usr/bin/time sz rz perl strace; do
   command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
@@ -179,9 +183,9 @@ for line in $LINES; do
     115200) prefix=slow ;;
     *) prefix=slowest ;;
   esac
-  for kind in text random repetitive; do
+  for kind in $KINDS; do
     for setting in $SETTINGS; do run varlin "$line" "$prefix-$kind" "$setting"; done
-    run lrzsz "$line" "$prefix-$kind" -
+    [ "$LRZSZ" = 1 ] && run lrzsz "$line" "$prefix-$kind" -
   done
 done | tee "$WORK/rows"
 
@@ -201,8 +205,6 @@ awk '$4 == "ext" { k = $1 " " $2; ext[k] = $7; es[k] = $8; er[k] = $9; line[k] =
 # file: every call, divided by the Data packets (ext) or the sender's
 # frames (sz/rz, whose data subpackets have no frame of their own: its
 # figure is per 1,024 bytes of file).
-echo
-echo "# system calls per packet, unlimited line, ${BIG}-byte random file (strace -c -f)"
 syscalls_run() {  # PROGRAM: prints "PROGRAM send-calls recv-calls packets"
   local program=$1 dir=$WORK/sys
   rm -rf "$dir"
@@ -246,8 +248,12 @@ syscalls_run() {  # PROGRAM: prints "PROGRAM send-calls recv-calls packets"
       awk '{ printf " %s %s", $2, $1 } END { printf "\n" }'
   done
 }
-syscalls_run varlin
-syscalls_run lrzsz
+if [ "$SYSCALLS" = 1 ]; then
+  echo
+  echo "# system calls per packet, unlimited line, ${BIG}-byte random file (strace -c -f)"
+  syscalls_run varlin
+  syscalls_run lrzsz
+fi
 
 # ---- Starting both ends together ---------------------------------------------
 # Both ends start in the same moment, default settings, a 16 KiB text

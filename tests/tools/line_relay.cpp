@@ -12,6 +12,15 @@
 //
 // A direction is named after the end that writes: "a>b" carries what is
 // written on slave A to slave B.
+//
+// --timeline FILE writes one line per event, the time first (seconds since
+// the epoch, to the microsecond, so that a script can set it beside its own
+// clock):
+//   T open|close END                    an end's slave taken or let go
+//   T DIR in|out TYPE SEQ LENGTH        a frame's header as written / delivered
+//   T DIR idle SECONDS                  the line stood idle that long before
+//                                       this delivery, bytes waiting or not
+// LENGTH counts the frame from its mark to its last check character.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -71,6 +80,7 @@ struct Options {
   std::optional<std::string> statsFile;
   int frameMark = -1;  // -1: frames are not counted
   std::optional<std::string> tracePrefix;
+  std::optional<std::string> timelineFile;
 };
 
 [[noreturn]] void usage(const char* why, bool asked = false) {
@@ -78,10 +88,12 @@ struct Options {
                "line_relay: %s\n"
                "usage: line_relay [--seed N] [--flip P] [--drop P] [--dup P] [--stall P] [--stall-ms MS]\n"
                "                  [--faults ab|ba|both] [--bps BITS] [--latency-ms MS] [--max-seconds S] [--until-closed]\n"
-               "                  [--stats FILE] [--frames MARK] [--trace PREFIX] [LINK_A LINK_B]\n"
+               "                  [--stats FILE] [--frames MARK] [--trace PREFIX] [--timeline FILE] [LINK_A LINK_B]\n"
                "  rates P are per byte (0..1); BITS is per second per direction, 10 bits a byte;\n"
                "  --frames counts, as written, the frames that begin with the byte MARK;\n"
-               "  --trace keeps every byte as written and as delivered in PREFIX.ab.in, .ab.out, .ba.in, .ba.out\n",
+               "  --trace keeps every byte as written and as delivered in PREFIX.ab.in, .ab.out, .ba.in, .ba.out;\n"
+               "  --timeline logs each frame's header as written and as delivered, with its time (MARK 1 unless\n"
+               "  --frames gives one), the ends' opening and closing, and the line's idle times\n",
                why);
   std::exit(asked ? 0 : 2);
 }
@@ -133,6 +145,8 @@ Options parse(int argc, char** argv) {
       o.statsFile = next();
     else if (arg == "--trace")
       o.tracePrefix = next();
+    else if (arg == "--timeline")
+      o.timelineFile = next();
     else if (arg == "--frames")
       o.frameMark = static_cast<int>(rateArg(next(), 255));
     else if (!arg.empty() && arg[0] == '-')
@@ -140,6 +154,7 @@ Options parse(int argc, char** argv) {
     else
       links.emplace_back(arg);
   }
+  if (o.timelineFile && o.frameMark < 0) o.frameMark = 1;
   if (links.size() == 2) {
     o.linkA = links[0];
     o.linkB = links[1];
@@ -198,6 +213,66 @@ struct FrameCounts {
   }
 };
 
+// A frame's header read byte by byte: MARK, LEN, SEQ, TYPE and, when LEN
+// is 0 (a long frame), LENX1, LENX2 and the header check. Gives the type,
+// the sequence number and the frame's length once it has them.
+struct FrameHeader {
+  struct Seen {
+    std::uint8_t type, seq;
+    std::size_t length;
+  };
+  int have = -1;  // bytes after the mark; -1: hunting
+  std::uint8_t len = 0, seq = 0, type = 0, lenx1 = 0;
+
+  std::optional<Seen> take(std::uint8_t b, int mark) {
+    if (b == mark) {
+      have = 0;
+      return std::nullopt;
+    }
+    if (have < 0) return std::nullopt;
+    const std::uint8_t v = static_cast<std::uint8_t>(b - 32);
+    switch (++have) {
+      case 1: len = v; return std::nullopt;
+      case 2: seq = v; return std::nullopt;
+      case 3:
+        type = b;
+        if (len != 0) {
+          have = -1;
+          return Seen{type, seq, std::size_t{2} + len};
+        }
+        return std::nullopt;
+      case 4: lenx1 = v; return std::nullopt;
+      case 5:
+        have = -1;
+        return Seen{type, seq, std::size_t{7} + 95u * lenx1 + v};
+      default: have = -1; return std::nullopt;
+    }
+  }
+};
+
+// Where --timeline goes; no file, no lines.
+struct Timeline {
+  FILE* file = nullptr;
+
+  // Realtime for the scripts' clocks, taken once per event.
+  static double now() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;
+  }
+  void frame(char from, char to, const char* stage, const FrameHeader::Seen& f) const {
+    if (!file) return;
+    const char type = f.type >= 33 && f.type < 127 ? static_cast<char>(f.type) : '?';
+    std::fprintf(file, "%.6f %c>%c %s %c %u %zu\n", now(), from, to, stage, type, f.seq, f.length);
+  }
+  void end(const char* what, char name) const {
+    if (file) std::fprintf(file, "%.6f %s %c\n", now(), what, name);
+  }
+  void idle(char from, char to, double seconds) const {
+    if (file) std::fprintf(file, "%.6f %c>%c idle %.6f\n", now(), from, to, seconds);
+  }
+};
+
 // Bytes on their way from one end to the other.
 struct Direction {
   Direction(End* f, End* t, bool faults, std::uint64_t seed) : from(f), to(t), faulty(faults), rng(seed) {}
@@ -218,6 +293,9 @@ struct Direction {
   Clock::time_point lastRefill = Clock::now();
   Counts counts;
   FrameCounts frames;
+  FrameHeader headerIn, headerOut;
+  // On a slow line: when the last bytes were delivered.
+  std::optional<Clock::time_point> lastDelivered;
   FILE* traceIn = nullptr;
   FILE* traceOut = nullptr;
 
@@ -246,11 +324,14 @@ bool roll(Direction& d, double p) {
   return std::uniform_real_distribution<double>(0, 1)(d.rng) < p;
 }
 
-void takeIn(Direction& d, const FaultRates& r, int frameMark, const std::uint8_t* bytes, std::size_t n) {
+void takeIn(Direction& d, const FaultRates& r, int frameMark, const Timeline& timeline, const std::uint8_t* bytes,
+            std::size_t n) {
   d.counts.in += n;
   for (std::size_t i = 0; i < n; ++i) {
     std::uint8_t b = bytes[i];
     if (frameMark >= 0) d.frames.take(b, frameMark);
+    if (timeline.file && frameMark >= 0)
+      if (auto f = d.headerIn.take(b, frameMark)) timeline.frame(d.from->name, d.to->name, "in", *f);
     if (!d.faulty) {
       d.push(b);
       continue;
@@ -321,8 +402,31 @@ bool slaveHeld(const End& e) {
   return !(p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
-void noteClosed(End& e, Clock::time_point now) {
-  if (e.open) e.everClosed = true;
+// What was delivered, for the timeline: the frames whose headers it
+// completes, and the idle time of a slow line before it.
+void noteDelivered(Direction& d, const Timeline& timeline, int frameMark, double bytesPerSecond,
+                   Clock::time_point now, const std::uint8_t* bytes, std::size_t n) {
+  if (!timeline.file) return;
+  if (bytesPerSecond > 0) {
+    // A batch is delivered as its last byte would arrive: the line carried
+    // it for its length's time before now. A gap of a few batches is the
+    // line standing idle, not the relay's own wake-ups.
+    const double began = Seconds(now.time_since_epoch()).count() - static_cast<double>(n) / bytesPerSecond;
+    if (d.lastDelivered) {
+      const double gap = began - Seconds(d.lastDelivered->time_since_epoch()).count();
+      if (gap > 4.0 * kSlowLineBatch / bytesPerSecond) timeline.idle(d.from->name, d.to->name, gap);
+    }
+    d.lastDelivered = now;
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (auto f = d.headerOut.take(bytes[i], frameMark)) timeline.frame(d.from->name, d.to->name, "out", *f);
+}
+
+void noteClosed(End& e, Clock::time_point now, const Timeline& timeline) {
+  if (e.open) {
+    e.everClosed = true;
+    timeline.end("close", e.name);
+  }
   e.open = false;
   e.nextCheck = now + std::chrono::milliseconds(kClosedRecheckMs);
 }
@@ -401,6 +505,15 @@ int main(int argc, char** argv) {
 
   std::array<Direction, 2> dirs{Direction(&ends[0], &ends[1], opt.faultsAB, opt.seed * 2),
                                 Direction(&ends[1], &ends[0], opt.faultsBA, opt.seed * 2 + 1)};
+  Timeline timeline;
+  if (opt.timelineFile) {
+    timeline.file = std::fopen(opt.timelineFile->c_str(), "w");
+    if (!timeline.file) {
+      std::perror("line_relay: timeline");
+      return 1;
+    }
+    setvbuf(timeline.file, nullptr, _IOLBF, 0);
+  }
   if (opt.tracePrefix) {
     for (Direction& d : dirs) {
       const std::string base = *opt.tracePrefix + "." + d.from->name + d.to->name;
@@ -440,6 +553,7 @@ int main(int argc, char** argv) {
       if (!e.open && now >= e.nextCheck) {
         if (slaveHeld(e)) {
           e.open = e.everOpened = true;
+          timeline.end("open", e.name);
         } else {
           e.nextCheck = now + std::chrono::milliseconds(kClosedRecheckMs);
         }
@@ -550,11 +664,11 @@ int main(int argc, char** argv) {
             d.tokens = 0;
             d.lastRefill = now;
           }
-          takeIn(d, opt.rates, opt.frameMark, buf.data(), static_cast<std::size_t>(got));
+          takeIn(d, opt.rates, opt.frameMark, timeline, buf.data(), static_cast<std::size_t>(got));
           if (opt.latencyMs > 0) d.arrivals.emplace_back(d.queuedTotal, now);
           if (d.traceIn) std::fwrite(buf.data(), 1, static_cast<std::size_t>(got), d.traceIn);
         } else if (got < 0 && errno != EAGAIN && errno != EINTR) {
-          noteClosed(e, now);
+          noteClosed(e, now, timeline);
           continue;
         }
       }
@@ -565,21 +679,24 @@ int main(int argc, char** argv) {
         const ssize_t put = write(e.master, d.ring.data() + d.head, n);
         if (put > 0) {
           if (d.traceOut) std::fwrite(d.ring.data() + d.head, 1, static_cast<std::size_t>(put), d.traceOut);
+          noteDelivered(d, timeline, opt.frameMark, bytesPerSecond, now, d.ring.data() + d.head,
+                        static_cast<std::size_t>(put));
           d.pop(static_cast<std::size_t>(put));
           d.counts.out += static_cast<std::uint64_t>(put);
           e.awaitingAnswer = true;
           e.lastDelivery = now;
           if (bytesPerSecond > 0) d.tokens -= static_cast<double>(put);
         } else if (put < 0 && errno != EAGAIN && errno != EINTR) {
-          noteClosed(e, now);
+          noteClosed(e, now, timeline);
           continue;
         }
       }
-      if ((rev & (POLLHUP | POLLERR | POLLNVAL)) && !(rev & POLLIN)) noteClosed(e, now);
+      if ((rev & (POLLHUP | POLLERR | POLLNVAL)) && !(rev & POLLIN)) noteClosed(e, now, timeline);
     }
   }
 
   report(opt, dirs, Seconds(Clock::now() - start).count());
+  if (timeline.file) std::fclose(timeline.file);
   for (Direction& d : dirs) {
     if (d.traceIn) std::fclose(d.traceIn);
     if (d.traceOut) std::fclose(d.traceOut);
