@@ -1,6 +1,7 @@
 #include "protocol/long_packet_length.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace varlin {
 
@@ -12,6 +13,15 @@ void LongPacketLength::startFile(std::size_t agreedX, std::size_t normalX) {
   cleanRun_ = 0;
 }
 
+std::size_t LongPacketLength::proof() const {
+  return static_cast<std::size_t>(lost_ ? kCleanRunAfterLoss : kCleanRun) * x_;
+}
+
+std::size_t LongPacketLength::aheadLimit() const {
+  if (x_ >= agreed_) return std::numeric_limits<std::size_t>::max();
+  return proof() + x_;
+}
+
 void LongPacketLength::answered(std::size_t packetX, std::uint8_t attempts) {
   if (attempts != 1) {
     cleanRun_ = 0;
@@ -19,8 +29,7 @@ void LongPacketLength::answered(std::size_t packetX, std::uint8_t attempts) {
   }
   if (x_ >= agreed_) return;
   cleanRun_ += packetX;
-  const std::size_t proof = static_cast<std::size_t>(lost_ ? kCleanRunAfterLoss : kCleanRun) * x_;
-  if (cleanRun_ < proof) return;
+  if (cleanRun_ < proof()) return;
   cleanRun_ = 0;
   x_ = std::min(2 * x_, agreed_);
 }

@@ -16,6 +16,11 @@
 //   kCleanRunAfterLoss times the length;
 // - every second failed attempt of one long packet halves the length, never
 //   below the normal length.
+// While the length grows, the packets let go and not yet answered hold at
+// most one more run than the next doubling waits for (aheadLimit): with a
+// window of 31 on a slow line the kernel would otherwise hold a window of
+// packets built at the length of their day, and each doubling would reach
+// the line only after them.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,12 +36,19 @@ class LongPacketLength {
   void startFile(std::size_t agreedX, std::size_t normalX);
   // The largest X of the next packet made.
   std::size_t x() const { return x_; }
+  // The most characters of data and check worth having let go and not yet
+  // answered: what the next doubling waits for and one packet more; no
+  // limit once the length is what was agreed.
+  std::size_t aheadLimit() const;
   // A packet of `packetX` was answered after `attempts` tries.
   void answered(std::size_t packetX, std::uint8_t attempts);
   // A packet of `packetX` is about to go again after `failures` attempts.
   void failedAttempt(std::size_t packetX, std::uint8_t failures);
 
  private:
+  // The clean characters the next doubling waits for.
+  std::size_t proof() const;
+
   std::size_t x_ = 0;
   std::size_t agreed_ = 0;
   std::size_t normal_ = 0;

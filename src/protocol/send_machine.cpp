@@ -50,6 +50,11 @@ class SendMachine {
   void windowAnswer(std::uint8_t type);
   // The field held goes as a new packet, and the next one is fetched.
   void sendNew();
+  // New packets while the window has room and the length's growth wants
+  // no more let go unanswered.
+  void sendNewWhileWanted();
+  // Data and check of the packets let go and not yet acknowledged.
+  std::size_t unansweredX() const;
   // A packet of the window again, within its attempts.
   void resend(std::uint16_t seq);
   // The answer to `answered`, the only copy's, shows copies sent before
@@ -297,7 +302,7 @@ void SendMachine::stepWindowData() {
       endWindow();
       return;
     }
-    while (fieldHeld_ && window_->hasRoom() && state_.state == 'D') sendNew();
+    sendNewWhileWanted();
     return;
   }
   const auto type = packets_.readPacket();
@@ -315,8 +320,21 @@ void SendMachine::stepWindowData() {
   // ACK may be the one lost. (ACKs do not count: on a slow line the next
   // ACK may be a whole packet's time away.)
   if (*type == 'N' && state_.state == 'D' && !window_->empty() && oldestTimedOut()) resendOldest();
-  // One new packet for each answer.
-  if (state_.state == 'D' && !transfer_.interruptRequest && fieldHeld_ && window_->hasRoom()) sendNew();
+  // A new packet for each answer, and more as the growth lets them go.
+  if (!transfer_.interruptRequest) sendNewWhileWanted();
+}
+
+void SendMachine::sendNewWhileWanted() {
+  while (fieldHeld_ && window_->hasRoom() && state_.state == 'D' &&
+         (window_->empty() || unansweredX() < longLength_.aheadLimit()))
+    sendNew();
+}
+
+std::size_t SendMachine::unansweredX() const {
+  std::size_t total = 0;
+  for (std::uint16_t seq = window_->oldest(); seq != window_->next(); seq = nextSeq(seq))
+    if (!window_->acknowledged(seq)) total += xOf(window_->field(seq));
+  return total;
 }
 
 void SendMachine::windowAnswer(std::uint8_t type) {
