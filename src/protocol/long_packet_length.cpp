@@ -19,7 +19,7 @@ std::size_t LongPacketLength::proof() const {
 
 std::size_t LongPacketLength::aheadLimit() const {
   if (x_ >= agreed_) return std::numeric_limits<std::size_t>::max();
-  return proof() + x_;
+  return proof() - cleanRun_ + x_;
 }
 
 void LongPacketLength::answered(std::size_t packetX, std::uint8_t attempts) {

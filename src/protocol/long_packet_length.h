@@ -17,10 +17,12 @@
 // - every second failed attempt of one long packet halves the length, never
 //   below the normal length.
 // While the length grows, the packets let go and not yet answered hold at
-// most one more run than the next doubling waits for (aheadLimit): with a
-// window of 31 on a slow line the kernel would otherwise hold a window of
-// packets built at the length of their day, and each doubling would reach
-// the line only after them.
+// most what the next doubling still waits for and one packet more
+// (aheadLimit): once the answers on their way will double the length, the
+// next packet waits for them rather than going at the old one. A window of
+// 31 on a slow line otherwise sat in the kernel at the length of its day,
+// and each doubling reached the line a window late. The one packet more
+// keeps the line busy while the answer to the one before it comes back.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +39,8 @@ class LongPacketLength {
   // The largest X of the next packet made.
   std::size_t x() const { return x_; }
   // The most characters of data and check worth having let go and not yet
-  // answered: what the next doubling waits for and one packet more; no
-  // limit once the length is what was agreed.
+  // answered: what the next doubling still waits for and one packet more;
+  // no limit once the length is what was agreed.
   std::size_t aheadLimit() const;
   // A packet of `packetX` was answered after `attempts` tries.
   void answered(std::size_t packetX, std::uint8_t attempts);

@@ -48,8 +48,12 @@ class SendMachine {
   // Data with a sliding window.
   void stepWindowData();
   void windowAnswer(std::uint8_t type);
-  // The field held goes as a new packet, and the next one is fetched.
+  // The field held goes as a new packet.
   void sendNew();
+  // True when a field is held for the next new packet, fetching it now if
+  // need be: fetched as its packet is about to go, it takes the length in
+  // force then, not the one of the packet before.
+  bool haveField();
   // New packets while the window has room and the length's growth wants
   // no more let go unanswered.
   void sendNewWhileWanted();
@@ -80,8 +84,9 @@ class SendMachine {
   LongPacketLength longLength_;
   // The window of the file being sent; none until its first D.
   std::optional<SendWindow> window_;
-  // A field is held for the next new packet.
-  bool fieldHeld_ = false;
+  // The next new packet's field: not yet fetched, held, or none left.
+  enum class NextField : std::uint8_t { Unfetched, Held, None };
+  NextField nextField_ = NextField::None;
   // When the oldest packet of the window went last, or became the oldest.
   Clock::time_point oldestSince_{};
   std::uint16_t oldestSeen_ = 0;
@@ -290,7 +295,7 @@ void SendMachine::stepData() {
 void SendMachine::stepWindowData() {
   if (!window_) {
     window_.emplace(windowSize(context_.link), state_.seqNum);
-    fieldHeld_ = true;  // startData fetched the first
+    nextField_ = NextField::Held;  // startData fetched the first
   }
   if (!packets_.lookAtKeyboard() || transfer_.interruptRequest == 'C') {
     state_.state = 'A';
@@ -298,8 +303,8 @@ void SendMachine::stepWindowData() {
   }
   if (window_->empty()) {
     // After an interrupt no new packet goes; the Z follows those out.
-    if (transfer_.interruptRequest || !fieldHeld_) {
-      endWindow();
+    if (transfer_.interruptRequest || !haveField()) {
+      if (state_.state == 'D') endWindow();
       return;
     }
     sendNewWhileWanted();
@@ -325,8 +330,8 @@ void SendMachine::stepWindowData() {
 }
 
 void SendMachine::sendNewWhileWanted() {
-  while (fieldHeld_ && window_->hasRoom() && state_.state == 'D' &&
-         (window_->empty() || unansweredX() < longLength_.aheadLimit()))
+  while (window_->hasRoom() && state_.state == 'D' &&
+         (window_->empty() || unansweredX() < longLength_.aheadLimit()) && haveField())
     sendNew();
 }
 
@@ -385,18 +390,24 @@ void SendMachine::sendNew() {
   EncodedField& field = window_->add();
   std::copy_n(held.bytes.begin(), held.length, field.bytes.begin());
   field.length = held.length;
+  nextField_ = NextField::Unfetched;
   transmit(previousSeq(window_->next()));
+}
+
+bool SendMachine::haveField() {
+  if (nextField_ != NextField::Unfetched) return nextField_ == NextField::Held;
   switch (context_.sender.encodeFromFile(nextFieldRoom())) {
     case FileSender::Field::Data:
-      break;
+      nextField_ = NextField::Held;
+      return true;
     case FileSender::Field::EndOfFile:
-      fieldHeld_ = false;
       break;
     case FileSender::Field::Failed:
-      fieldHeld_ = false;
       state_.state = 'A';
       break;
   }
+  nextField_ = NextField::None;
+  return false;
 }
 
 void SendMachine::resend(std::uint16_t seq) {
