@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace varlin {
@@ -80,6 +81,36 @@ TEST(LongPacketLength, GrowsOnCleanAnswersAndShrinksOnLosses) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(after(c.events).x(), c.x);
   }
+}
+
+// While the length grows, what may go unanswered is the rest of the run the
+// next doubling waits for and one packet of the length; nothing holds the
+// window back once the length is what was agreed.
+TEST(LongPacketLength, WhileGrowingOnlyWhatTheNextDoublingWaitsForGoesUnanswered) {
+  struct Case {
+    const char* name;
+    Events events;
+    std::size_t limit;
+  };
+  const Events toAgreed = cleanRun(94) + cleanRun(188) + cleanRun(376) + cleanRun(752) + cleanRun(1504) +
+                          cleanRun(3008) + cleanRun(6016);
+  const Case cases[] = {
+      {"a new file: a run and one packet", {}, 4 * 94},
+      {"each clean answer takes its part off", answered(94) + answered(60), 4 * 94 - 94 - 60},
+      {"a run one character short: one packet and that character", answered(94) + answered(94) + answered(93), 94 + 1},
+      {"a doubling starts afresh at the new length", cleanRun(94), 4 * 188},
+      {"an answer after a retry starts the run again", answered(94) + answered(94) + answered(94, 2), 4 * 94},
+      {"after a loss the longer run", failed(94, 1), 33 * 94},
+      {"none at what was agreed", toAgreed, std::numeric_limits<std::size_t>::max()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(after(c.events).aheadLimit(), c.limit);
+  }
+  // Long packets not in use: the normal length is all there is to agree.
+  LongPacketLength normalOnly;
+  normalOnly.startFile(0, 94);
+  EXPECT_EQ(normalOnly.aheadLimit(), std::numeric_limits<std::size_t>::max());
 }
 
 // After a loss the length doubles again only after a longer run of clean

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -184,16 +185,61 @@ TEST(TransferExtension, EveryPairingInteroperates) {
         longest = std::max(longest, longX(line));
       }
       EXPECT_EQ(anyLong, sender.longPackets && receiver.longPackets);
-      // Long packets grow from the normal length as answers come.
+      // Long packets grow from the normal length as answers come, with a
+      // window as soon as without.
       if (anyLong) {
         EXPECT_LE(longest, 9024u);
-        EXPECT_GE(longest, windowed ? 1000u : 9000u);
+        EXPECT_GE(longest, 9000u);
       }
       EXPECT_EQ(dataWentAhead(lines), windowed);
       const std::string inUse = std::string("        Long packets: ") + (anyLong ? "9024" : "off") +
                                 "   Window: " + (windowed ? "31" : "1");
       EXPECT_EQ(pair.a.row(7), sender.extended() ? inUse : "");
       EXPECT_EQ(pair.b.row(7), receiver.extended() ? inUse : "");
+    }
+  }
+}
+
+// With a window the long packets grow as they do stop-and-wait: a few
+// packets of each length, however far ahead the window could run, since a
+// packet is made only when it goes and only while the answers still to come
+// are not enough to double the length. (A window filled at once made 31
+// packets of the normal length, and each length after it a window late.)
+// Up to the first packet that goes again, whose loss slows the growth.
+TEST(TransferExtension, AWindowGrowsItsLongPacketsWithoutRunningAhead) {
+  const std::string settings = std::string(kTimers) + "set block-check-type 3\r";
+  RelayedPair pair(settings + "send data.bin\r", settings + "receive\r", [](Direction, const std::string&) { return true; });
+  const std::string contents = randomBytes(60000, 17);
+  pair.a.dir.write("data.bin", contents);
+  pair.run();
+  ASSERT_TRUE(readFile(pair.b.dir.path() / "DATA.BIN") == contents);
+  // The X of each D packet up to the first that goes again (or the SEQs
+  // coming round), the last of the file left out as short.
+  std::vector<std::size_t> sizes;
+  std::set<char> seqsSeen;
+  for (const auto& [direction, line] : pair.lines()) {
+    if (direction == Direction::BtoA || typeOf(line) != 'D') continue;
+    if (!seqsSeen.insert(line[2]).second) break;
+    sizes.push_back(isLong(line) ? longX(line) : 94);
+  }
+  ASSERT_FALSE(sizes.empty());
+  sizes.pop_back();
+  // Each by the length in force when it was made: the normal X doubled
+  // until it holds the packet's.
+  std::map<std::size_t, int> perLength;
+  for (const std::size_t x : sizes) {
+    std::size_t length = 94;
+    while (length < x) length *= 2;
+    ++perLength[std::min<std::size_t>(length, 9024)];
+  }
+  EXPECT_TRUE(dataWentAhead(pair.lines()));
+  ASSERT_GE(perLength.size(), 7u) << "the packets did not grow to 94 x 64";
+  for (const auto& [length, count] : perLength) {
+    SCOPED_TRACE(length);
+    // One more than the rule makes for a field the encoder cut short,
+    // which counts a length lower.
+    if (length < 9024) {
+      EXPECT_LE(count, LongPacketLength::kCleanRun + 2);
     }
   }
 }
