@@ -14,6 +14,9 @@
 namespace varlin {
 namespace {
 
+// ACKs of the packet before skipped while waiting for one packet's answer.
+constexpr int kMaxStaleAnswers = 8;
+
 // The send machine of one SEND: states S, F, D, Z and B, each one attempt
 // per pass of the loop.
 class SendMachine {
@@ -242,7 +245,15 @@ void SendMachine::startData() {
 
 std::optional<std::uint8_t> SendMachine::readAnswer() {
   auto type = packets_.readPacket();
-  if (windowSize(context_.link) <= 1) return type;
+  if (windowSize(context_.link) <= 1) {
+    // The ACK of the packet before is the answer to a repeat of it, and the
+    // answer to this one may be right behind it: going again at once would
+    // purge that answer from the input, and after a B nobody answers again.
+    // Bounded: past a few such ACKs the packet goes again.
+    auto stale = [&] { return *type == 'Y' && state_.pktSeq == previousSeq(state_.seqNum); };
+    for (int read = 0; type && stale() && read < kMaxStaleAnswers; ++read) type = packets_.readPacket();
+    return type;
+  }
   auto late = [&] {
     return (*type == 'Y' || *type == 'N') && state_.pktSeq != state_.seqNum && state_.pktSeq != nextSeq(state_.seqNum);
   };
@@ -281,7 +292,7 @@ void SendMachine::stepData() {
     packets_.countRetry();
     return;
   }
-  if (!accepted(packets_.readPacket())) return;
+  if (!accepted(readAnswer())) return;
   longLength_.answered(xOf(field), state_.tries);
   advance();
   if (state_.pktDataLen == 1 && (context_.packetData[0] == 'X' || context_.packetData[0] == 'Z')) {

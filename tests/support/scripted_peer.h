@@ -58,6 +58,11 @@ class ScriptedPeer {
 
   // `data` goes as it stands (already encoded).
   void send(char type, int seq, std::string_view data, std::uint8_t checkType = 1) {
+    sendRaw(frame(type, seq, data, checkType));
+  }
+
+  // The packet's line as it goes on the wire, for several sent in one write.
+  static std::string frame(char type, int seq, std::string_view data, std::uint8_t checkType = 1) {
     LinkParams link;
     link.blockCheckType = checkType;
     PacketState state;
@@ -67,7 +72,7 @@ class ScriptedPeer {
     std::copy(data.begin(), data.end(), field.begin());
     OutgoingPacket out;
     framePacket(link, state, static_cast<std::uint8_t>(type), field, out);
-    sendRaw({reinterpret_cast<const char*>(out.wire().data()), out.wire().size()});
+    return {reinterpret_cast<const char*>(out.wire().data()), out.wire().size()};
   }
 
   void sendRaw(std::string_view bytes) { ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }

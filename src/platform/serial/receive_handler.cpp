@@ -112,8 +112,10 @@ void ReceiveHandler::sendStop(PortLine& port, bool ringMayDrain) {
   stopSent_ = true;  // whether or not it goes
   output_.sendFlowCharacter(port, stop);
   if (ringMayDrain && ring_.count() < kHighWater) {
-    if (port.line && !port.lost.load()) output_.sendFlowCharacter(port, resume);
+    // Cleared before the resume goes, so that nobody who has heard it sees
+    // the stop still standing.
     stopSent_ = false;
+    if (port.line && !port.lost.load()) output_.sendFlowCharacter(port, resume);
   }
 }
 
@@ -121,8 +123,8 @@ void ReceiveHandler::resumeAfterStop(PortLine& port, const PortConfig& config, s
                                      std::size_t highWater) {
   std::lock_guard flow(flowMutex_);
   if (!stopSent_.load() || waiting.value_or(ring_.count()) >= highWater) return;
+  stopSent_ = false;  // also when the send fails; before it, as above
   if (port.line && !port.lost.load()) output_.sendFlowCharacter(port, applyParity(config.xonChar, config.parity));
-  stopSent_ = false;  // also when the send failed
 }
 
 }  // namespace varlin
