@@ -1,5 +1,7 @@
-// Encode and decode throughput of the data codec with all prefixes in force,
-// over the kinds of file a transfer meets: text, binary and long runs.
+// Encode and decode throughput of the data codec over the kinds of file a
+// transfer meets (text, binary and long runs), under two sets of prefixes:
+// all three in force in 80-character packets, and what the defaults settle
+// on an 8-bit line (control and repeat prefixes, long packets).
 
 #include <benchmark/benchmark.h>
 
@@ -14,8 +16,15 @@ namespace varlin {
 namespace {
 
 constexpr std::size_t kFileSize = 1 << 20;
-constexpr CodecParams kParams{'#', '&', '~'};
-constexpr std::uint8_t kRoom = 70;  // 80-character packets, 8-bit and repeat prefixes
+
+struct Setup {
+  CodecParams params;
+  std::size_t room;
+};
+constexpr Setup kSetups[] = {
+    {{'#', '&', '~'}, 70},    // 80-character packets, 8-bit and repeat prefixes
+    {{'#', 0, '~'}, 9000},  // long packets of 9024, no 8-bit prefix
+};
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -83,12 +92,12 @@ class RecordReader {
   std::size_t offset_ = 0;
 };
 
-std::vector<Bytes> encodeAll(const Bytes& file) {
+std::vector<Bytes> encodeAll(const Setup& setup, const Bytes& file) {
   std::vector<Bytes> fields;
   RecordBuffer record;
   RecordReader reader(file);
   EncodedField field;
-  while (encodeFromRecords(kParams, kRoom, record, reader, field) != 0) {
+  while (encodeFromRecords(setup.params, setup.room, record, reader, field) != 0) {
     fields.emplace_back(field.view().begin(), field.view().end());
   }
   return fields;
@@ -96,13 +105,14 @@ std::vector<Bytes> encodeAll(const Bytes& file) {
 
 void BM_Encode(benchmark::State& state) {
   const Bytes& file = sample(static_cast<int>(state.range(0)));
+  const Setup& setup = kSetups[state.range(1)];
   std::size_t encoded = 0;
   for (auto _ : state) {
     RecordBuffer record;
     RecordReader reader(file);
     EncodedField field;
     encoded = 0;
-    while (std::uint8_t n = encodeFromRecords(kParams, kRoom, record, reader, field)) {
+    while (std::uint16_t n = encodeFromRecords(setup.params, setup.room, record, reader, field)) {
       encoded += n;
       benchmark::DoNotOptimize(field.bytes.data());
     }
@@ -113,7 +123,8 @@ void BM_Encode(benchmark::State& state) {
 
 void BM_Decode(benchmark::State& state) {
   const Bytes& file = sample(static_cast<int>(state.range(0)));
-  const std::vector<Bytes> fields = encodeAll(file);
+  const Setup& setup = kSetups[state.range(1)];
+  const std::vector<Bytes> fields = encodeAll(setup, file);
   std::size_t decoded = 0;
   for (auto _ : state) {
     RecordBuffer record;
@@ -126,17 +137,19 @@ void BM_Decode(benchmark::State& state) {
       return true;
     };
     RecordSink sink(record, writeRecord);
-    for (const Bytes& f : fields) decodeData(kParams, f, sink);
+    for (const Bytes& f : fields) decodeData(setup.params, f, sink);
     decoded += record.bufPos;
   }
   if (decoded != file.size()) state.SkipWithError("decoded size differs from the file");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
 
-// 0 English-like text, 1 random binary, 2 long runs.
+// kind: 0 English-like text, 1 random binary, 2 long runs; setup: an index
+// into kSetups.
 void kinds(benchmark::internal::Benchmark* b) {
-  b->ArgName("kind");
-  for (int kind = 0; kind < 3; ++kind) b->Arg(kind);
+  b->ArgNames({"kind", "setup"});
+  for (int setup = 0; setup < static_cast<int>(std::size(kSetups)); ++setup)
+    for (int kind = 0; kind < 3; ++kind) b->Args({kind, setup});
 }
 
 BENCHMARK(BM_Encode)->Apply(kinds);

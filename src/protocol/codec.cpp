@@ -61,6 +61,28 @@ const ByteCodes& byteCodesFor(const CodecParams& params) {
 
 }  // namespace
 
+DecodeTables::DecodeTables(const CodecParams& p) : params(p) {
+  // decodeOne's order: the repeat prefix first, then the 8-bit one, then
+  // the control prefix, so a prefix that doubles as another is taken as the
+  // first of them.
+  for (unsigned c = 0; c < 256; ++c) {
+    if ((p.repeatPrefix != 0 && c == p.repeatPrefix) || (p.eightBitPrefix != 0 && c == p.eightBitPrefix))
+      kind[c] = kOtherPrefix;
+    else if (c == p.quote)
+      kind[c] = kControlPrefix;
+    const std::uint8_t low = c & 0x7F;
+    const bool literal = low == p.quote || (p.eightBitPrefix != 0 && low == p.eightBitPrefix) ||
+                         (p.repeatPrefix != 0 && low == p.repeatPrefix);
+    quoted[c] = static_cast<std::uint8_t>((c & 0x80) | (literal ? low : low ^ 64));
+  }
+}
+
+const DecodeTables& decodeTablesFor(const CodecParams& params) {
+  thread_local std::optional<DecodeTables> tables;
+  if (!tables || tables->params != params) tables.emplace(params);
+  return *tables;
+}
+
 bool encodeData(const CodecParams& paramsIn, std::size_t room, std::span<const std::uint8_t> source,
                 std::size_t& posInOut, EncodedField& field) {
   // Locals, so that writes into the field cannot be taken to alter them.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -113,58 +114,169 @@ std::uint16_t encodeFromRecords(const CodecParams& params, std::size_t room, Rec
   return field.length;
 }
 
+// One byte with its prefixes from field[i] on: the byte, its repeat count
+// (1 when none or 0), and i moved past them. False when the field ends
+// inside the prefixes, which then yield nothing.
+inline bool decodeOne(const CodecParams& params, std::span<const std::uint8_t> field, std::size_t& i,
+                      std::uint8_t& byte, unsigned& count) {
+  const std::uint8_t q = params.quote;
+  const std::uint8_t e = params.eightBitPrefix;
+  const std::uint8_t r = params.repeatPrefix;
+  const std::size_t n = field.size();
+  std::uint8_t c = field[i++];
+  count = 1;
+  if (r != 0 && c == r) {
+    if (i + 1 >= n) return false;
+    count = static_cast<std::uint8_t>(field[i++] - 32);
+    if (count == 0) count = 1;
+    c = field[i++];
+  }
+  byte = 0;
+  if (e != 0 && c == e) {
+    if (i >= n) return false;
+    byte = 0x80;
+    c = field[i++];
+  }
+  if (c == q) {
+    if (i >= n) return false;
+    c = field[i++];
+    const std::uint8_t low = c & 0x7F;
+    const bool literal = low == q || (e != 0 && low == e) || (r != 0 && low == r);
+    byte |= static_cast<std::uint8_t>((c & 0x80) | (literal ? low : low ^ 64));
+  } else {
+    byte |= c;
+  }
+  return true;
+}
+
+// What each character of a field is to the decoder under one set of
+// prefixes, and what a character after the control prefix stands for.
+struct DecodeTables {
+  static constexpr std::uint8_t kItself = 0;
+  static constexpr std::uint8_t kControlPrefix = 1;
+  static constexpr std::uint8_t kOtherPrefix = 2;  // repeat or 8-bit: the slow path
+  CodecParams params;
+  std::array<std::uint8_t, 256> kind{};
+  std::array<std::uint8_t, 256> quoted{};
+
+  explicit DecodeTables(const CodecParams& p);
+};
+
+// A transfer decodes under the same prefixes from start to end.
+const DecodeTables& decodeTablesFor(const CodecParams& params);
+
+// A repeat count is at most 255 bytes.
+inline constexpr std::size_t kMaxDecodedRun = 255;
+
+// Bit 7 of each byte of `word` that equals `byte`, and perhaps of bytes
+// above the lowest such one, never below it: the lowest bit set is exact.
+constexpr std::uint64_t bytesEqual(std::uint64_t word, std::uint8_t byte) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const std::uint64_t z = word ^ (kOnes * byte);
+  return (z - kOnes) & ~z & (kOnes * 0x80);
+}
+
+// decodeData for a sink that takes runs (and, for long repeat counts, a
+// byte with its count): the field is decoded into a block on the stack and
+// handed over a block at a time. Eight characters are looked at together:
+// those before the first prefix among them are copied as they stand, and
+// then one character is decoded, a control-prefixed pair by a select rather
+// than a branch, since in random data one comes every few characters at no
+// place a branch could foresee. Repeat and 8-bit prefixes and the field's
+// last few characters take decodeOne.
+template <typename Sink>
+bool decodeInRuns(const CodecParams& params, std::span<const std::uint8_t> field, Sink& sink) {
+  constexpr std::size_t kBlock = 2048;
+  constexpr std::size_t kWord = 8;
+  constexpr unsigned kLongRun = 16;
+  const DecodeTables& tables = decodeTablesFor(params);
+  const std::uint8_t* const kind = tables.kind.data();
+  const std::uint8_t* const quoted = tables.quoted.data();
+  const std::uint8_t q = params.quote;
+  // A prefix not in use looks for the control prefix again.
+  const std::uint8_t e = params.eightBitPrefix != 0 ? params.eightBitPrefix : q;
+  const std::uint8_t r = params.repeatPrefix != 0 ? params.repeatPrefix : q;
+  const std::uint8_t* const f = field.data();
+  const std::size_t n = field.size();
+  // A word is stored whole wherever the decoded bytes stand, and a repeat
+  // count may start at the block's last place.
+  std::uint8_t block[kBlock + kMaxDecodedRun + kWord];
+  std::size_t i = 0;
+  bool ended = false;
+  while (i < n && !ended) {
+    std::size_t o = 0;
+    while (o < kBlock) {
+      if (i + kWord + 1 <= n) {  // a word, and the character after it for a prefix at its end
+        std::uint64_t word = 0;
+        std::memcpy(&word, f + i, kWord);
+        std::memcpy(block + o, &word, kWord);
+        // The top byte counts as a prefix, so at most seven are copied and
+        // the eighth, prefix or not, is the one decoded.
+        const std::uint64_t prefixes = bytesEqual(word, q) | bytesEqual(word, e) | bytesEqual(word, r) | (1ull << 63);
+        const unsigned plain = static_cast<unsigned>(std::countr_zero(prefixes)) / 8;
+        const std::uint8_t c = static_cast<std::uint8_t>(word >> (8 * plain));
+        if (kind[c] != DecodeTables::kOtherPrefix) {
+          const unsigned prefixed = kind[c];
+          const std::uint8_t after = quoted[f[i + plain + 1]];
+          block[o + plain] = prefixed != 0 ? after : c;
+          o += plain + 1;
+          i += plain + 1 + prefixed;
+          continue;
+        }
+        o += plain;
+        i += plain;
+      } else if (i + 1 < n) {
+        const std::uint8_t c = f[i];
+        const std::uint8_t k = kind[c];
+        if (k != DecodeTables::kOtherPrefix) {
+          const std::uint8_t after = quoted[f[i + 1]];
+          block[o++] = k != 0 ? after : c;
+          i += 1u + k;
+          continue;
+        }
+      } else if (i >= n) {
+        break;
+      }
+      std::uint8_t byte = 0;
+      unsigned count = 1;
+      if (!decodeOne(params, field, i, byte, count)) {
+        ended = true;
+        break;
+      }
+      if (count >= kLongRun) {  // stored straight into the sink, not copied twice
+        if (o != 0 && !sink.putRun({block, o})) return false;
+        o = 0;
+        if (!sink(byte, count)) return false;
+        continue;
+      }
+      std::memset(block + o, byte, count);
+      o += count;
+    }
+    if (o != 0 && !sink.putRun({block, o})) return false;
+  }
+  return true;
+}
+
 // Decodes `field`, handing each byte with its repeat count to
 // `sink(byte, count)` (count >= 1), which answers false to stop. Returns
 // false when the sink stopped. A prefix that the field ends inside yields
 // nothing.
 // A sink that also takes a run of bytes at once (`putRun(run)`) is given
-// each run of characters that stand for themselves in one call: in text
-// nearly all of a field, in random bytes a few characters between prefixes.
+// the decoded bytes in runs instead (decodeInRuns): the same bytes in the
+// same order, stopping where the byte-at-a-time decoding would.
 template <typename Sink>
 bool decodeData(const CodecParams& params, std::span<const std::uint8_t> field, Sink&& sink) {
-  const std::uint8_t q = params.quote;
-  const std::uint8_t e = params.eightBitPrefix;
-  const std::uint8_t r = params.repeatPrefix;
-  // A prefix not in use compares as the control prefix.
-  const std::uint8_t eOrQ = e != 0 ? e : q;
-  const std::uint8_t rOrQ = r != 0 ? r : q;
-  const std::size_t n = field.size();
-  std::size_t i = 0;
-  while (i < n) {
-    if constexpr (requires { sink.putRun(field); }) {
-      std::size_t end = i;
-      while (end < n && field[end] != q && field[end] != eOrQ && field[end] != rOrQ) ++end;
-      if (end > i) {
-        if (!sink.putRun(field.subspan(i, end - i))) return false;
-        i = end;
-        continue;
-      }
-    }
-    std::uint8_t c = field[i++];
-    unsigned count = 1;
-    if (r != 0 && c == r) {
-      if (i + 1 >= n) break;
-      count = static_cast<std::uint8_t>(field[i++] - 32);
-      c = field[i++];
-    }
+  if constexpr (requires { sink.putRun(field); }) {
+    return decodeInRuns(params, field, sink);
+  } else {
+    std::size_t i = 0;
     std::uint8_t byte = 0;
-    if (e != 0 && c == e) {
-      if (i >= n) break;
-      byte = 0x80;
-      c = field[i++];
+    unsigned count = 1;
+    while (i < field.size() && decodeOne(params, field, i, byte, count)) {
+      if (!sink(byte, count)) return false;
     }
-    if (c == q) {
-      if (i >= n) break;
-      c = field[i++];
-      const std::uint8_t low = c & 0x7F;
-      const bool literal = low == q || (e != 0 && low == e) || (r != 0 && low == r);
-      byte |= static_cast<std::uint8_t>((c & 0x80) | (literal ? low : low ^ 64));
-    } else {
-      byte |= c;
-    }
-    if (!sink(byte, count == 0 ? 1u : count)) return false;
+    return true;
   }
-  return true;
 }
 
 // The 128-byte sink for decoded text (file names, replies, error texts):

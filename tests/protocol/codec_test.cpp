@@ -68,6 +68,15 @@ Bytes decodeText(const CodecParams& params, const Bytes& field, bool* overflowed
   return Bytes(text.bytes.begin(), text.bytes.begin() + text.length);
 }
 
+// Takes each byte with its count, as a sink without runs is given them.
+struct ByteAtATimeSink {
+  Bytes bytes;
+  bool operator()(std::uint8_t byte, unsigned count) {
+    bytes.insert(bytes.end(), count, byte);
+    return true;
+  }
+};
+
 Bytes allByteValues() {
   Bytes all(256);
   for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
@@ -264,6 +273,60 @@ TEST(Decoding, FailedRecordWriteStopsTheField) {
   EXPECT_EQ(record.bufCount, 0);
 }
 
+// The file's decoding looks at eight characters at once and decodes the
+// first prefix among them, or the eighth; the last characters of a field go
+// one at a time. Prefixes at each place in a word, a pair split across two
+// words, prefixes the field ends inside, counts of prefixes and long runs
+// between plain characters must all decode as their forms say.
+TEST(Decoding, PrefixesAtEveryPlaceOfAWordAndAtTheFieldsEnd) {
+  const Bytes seven = bytes("abcdefg");
+  const struct {
+    const char* what;
+    CodecParams params;
+    Bytes field;
+    Bytes decoded;
+  } cases[] = {
+      {"control pair first in the word", kRepeat, bytes("#Mbcdefghij"), bytes("\rbcdefghij")},
+      {"control pair across two words", kRepeat, bytes("abcdefg#Mhij"), bytes("abcdefg\rhij")},
+      {"control pair last in the field", kRepeat, bytes("abcdefghi#M"), bytes("abcdefghi\r")},
+      {"control pair ending the word, field ends", kRepeat, bytes("abcdefg#M"), bytes("abcdefg\r")},
+      {"quoted control prefix then a pair", kRepeat, bytes("abcdef###Mxyz"), bytes("abcdef#\rxyz")},
+      {"pairs back to back", kRepeat, bytes("#M#J#@#?#~##abc"), Bytes{'\r', '\n', 0, 0x7F, '~', '#', 'a', 'b', 'c'}},
+      {"high bit kept through the prefix", kRepeat, bytes("abcdefg#\xCD#\xA3#\xFExy"),
+       bytes("abcdefg\x8D\xA3\xFExy")},
+      {"control prefix the field ends inside", kRepeat, bytes("abcdefghijklmno#"), bytes("abcdefghijklmno")},
+      {"control prefix ending the field after a word", kRepeat, bytes("abcdefgh#"), bytes("abcdefgh")},
+      {"repeat prefix the field ends inside", kRepeat, bytes("abcdefghijk~"), bytes("abcdefghijk")},
+      {"repeat count the field ends inside", kRepeat, bytes("abcdefghijk~%"), bytes("abcdefghijk")},
+      {"repeat, count, control prefix cut off", kRepeat, bytes("abcdefghijk~%#"), bytes("abcdefghijk")},
+      {"repeat across two words", kRepeat, bytes("abcdefg~%Axyz"), bytes("abcdefgAAAAAxyz")},
+      {"repeat of a control character", kRepeat, bytes("abcdefg~$#Mxyzuvwt"), bytes("abcdefg\r\r\r\rxyzuvwt")},
+      {"repeat of the quoted control prefix", kRepeat, bytes("ab~$##cdefghij"), bytes("ab####cdefghij")},
+      {"repeat of the quoted repeat prefix", kRepeat, bytes("ab~$#~cdefghij"), bytes("ab~~~~cdefghij")},
+      {"repeat counted by the repeat prefix", kRepeat, concat(bytes("ab~~cdefghij"), seven),
+       concat(concat(bytes("ab"), Bytes(94, 'c')), concat(bytes("defghij"), seven))},
+      {"count wraps to 255, across records", kRepeat, concat(bytes("ab~\x1FZ"), seven),
+       concat(concat(bytes("ab"), Bytes(255, 'Z')), seven)},
+      {"counts of zero and one", kRepeat, bytes("abcdefg~ A~!Bxyzuvwt"), bytes("abcdefgABxyzuvwt")},
+      {"8-bit prefix in a word", kAll, bytes("abc&Adefghij"), bytes("abc\xC1" "defghij")},
+      {"8-bit and control prefix", kAll, bytes("abcdefg&#Mhijklmno"), bytes("abcdefg\x8Dhijklmno")},
+      {"8-bit prefix, quoted repeat prefix", kAll, bytes("abcdefg&#~hijklmno"), bytes("abcdefg\xFEhijklmno")},
+      {"8-bit prefix the field ends inside", kAll, bytes("abcdefghijk&"), bytes("abcdefghijk")},
+      {"8-bit and control prefix cut off", kAll, bytes("abcdefghijk&#"), bytes("abcdefghijk")},
+      {"repeat of an 8-bit control character", kAll, bytes("abcdefg~$&#Mhijklmno"),
+       bytes("abcdefg\x8D\x8D\x8D\x8Dhijklmno")},
+      {"8-bit prefix as a character without 8-bit prefixing", kRepeat, bytes("abcdefg&hijklmno"),
+       bytes("abcdefg&hijklmno")},
+      {"the other prefixes quoted, none in force", kPlain, bytes("abcdefg#~#&~&hij"), bytes("abcdefg>f~&hij")},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(decodeFile(c.params, {c.field}), c.decoded) << c.what;
+    ByteAtATimeSink reference;
+    EXPECT_TRUE(decodeData(c.params, c.field, reference));
+    EXPECT_EQ(reference.bytes, c.decoded) << c.what;
+  }
+}
+
 TEST(Decoding, RandomFieldsNeverOverrun) {
   std::mt19937 rng(5);
   const Bytes alphabet = bytes("#&~ !\"A\x1F\x7F\xFF\xA3\x01\r");
@@ -294,15 +357,6 @@ TEST(RecordBuffer, ContradictoryCountersStayInsideTheRecord) {
 
 namespace varlin {
 namespace {
-
-// Takes each byte with its count, as a sink without runs is given them.
-struct ByteAtATimeSink {
-  Bytes bytes;
-  bool operator()(std::uint8_t byte, unsigned count) {
-    bytes.insert(bytes.end(), count, byte);
-    return true;
-  }
-};
 
 // The file's sink takes runs of characters that stand for themselves in one
 // step: whatever the field holds (prefixes at its end, prefixed prefixes,
