@@ -1,7 +1,8 @@
 // Encode and decode throughput of the data codec over the kinds of file a
 // transfer meets (text, binary and long runs), under two sets of prefixes:
 // all three in force in 80-character packets, and what the defaults settle
-// on an 8-bit line (control and repeat prefixes, long packets).
+// on an 8-bit line (control and repeat prefixes, long packets); and the
+// three-character check.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/block_check.h"
 #include "protocol/codec.h"
 
 namespace varlin {
@@ -144,6 +146,23 @@ void BM_Decode(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file.size()));
 }
 
+// The three-character check over a long packet's characters as sent.
+void BM_Crc(benchmark::State& state) {
+  const Bytes& file = sample(1);
+  const std::vector<Bytes> fields = encodeAll(kSetups[1], file);
+  std::uint16_t crc = 0;
+  std::size_t chars = 0;
+  for (auto _ : state) {
+    chars = 0;
+    for (const Bytes& f : fields) {
+      crc ^= crcOf(f);
+      chars += f.size();
+    }
+    benchmark::DoNotOptimize(crc);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * chars));
+}
+
 // kind: 0 English-like text, 1 random binary, 2 long runs; setup: an index
 // into kSetups.
 void kinds(benchmark::internal::Benchmark* b) {
@@ -154,6 +173,7 @@ void kinds(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Encode)->Apply(kinds);
 BENCHMARK(BM_Decode)->Apply(kinds);
+BENCHMARK(BM_Crc);
 
 }  // namespace
 }  // namespace varlin

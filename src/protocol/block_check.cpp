@@ -9,11 +9,11 @@ std::uint16_t crcOf(std::span<const std::uint8_t> chars) {
   std::uint32_t crc = 0;
   const std::uint8_t* p = chars.data();
   std::size_t left = chars.size();
-  // The register is 16 bits wide: XORed into the first two of four bytes,
-  // each of the four then looked up as though zeros followed it.
-  for (; left >= 4; left -= 4, p += 4) {
-    const std::uint32_t x = crc ^ (p[0] | (p[1] << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24));
-    crc = t[3][x & 0xFF] ^ t[2][(x >> 8) & 0xFF] ^ t[1][(x >> 16) & 0xFF] ^ t[0][x >> 24];
+  // The register is 16 bits wide: XORed into the first two of eight bytes,
+  // each of the eight then looked up as though zeros followed it.
+  for (; left >= 8; left -= 8, p += 8) {
+    const std::uint32_t x = crc ^ (p[0] | (p[1] << 8));
+    crc = t[7][x & 0xFF] ^ t[6][x >> 8] ^ t[5][p[2]] ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
   }
   for (; left > 0; --left, ++p) crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFF];
   return static_cast<std::uint16_t>(crc);

@@ -3,6 +3,7 @@
 // DATA characters as transmitted.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -33,20 +34,22 @@ inline constexpr std::array<std::uint16_t, 16> crcTableHigh = detail::crcNibbleT
 namespace detail {
 // The per-byte tables the CRC runs on, made from the two nibble tables: a
 // byte's entry is its high nibble's entry XOR its low nibble's. Table k
-// gives the CRC of a byte followed by k zero bytes, so four bytes are taken
-// in one step (a long packet's check is over 9,000 characters).
-constexpr std::array<std::array<std::uint16_t, 256>, 4> crcByteTables() {
-  std::array<std::array<std::uint16_t, 256>, 4> tables{};
+// gives the CRC of a byte followed by k zero bytes, so eight bytes are
+// taken in one step (a long packet's check is over 9,000 characters).
+inline constexpr std::size_t kCrcSlices = 8;
+constexpr std::array<std::array<std::uint16_t, 256>, kCrcSlices> crcByteTables() {
+  std::array<std::array<std::uint16_t, 256>, kCrcSlices> tables{};
   for (unsigned i = 0; i < 256; ++i)
     tables[0][i] = static_cast<std::uint16_t>(crcTableHigh[i >> 4] ^ crcTableLow[i & 0x0F]);
-  for (unsigned k = 1; k < 4; ++k)
+  for (unsigned k = 1; k < kCrcSlices; ++k)
     for (unsigned i = 0; i < 256; ++i)
       tables[k][i] = static_cast<std::uint16_t>((tables[k - 1][i] >> 8) ^ tables[0][tables[k - 1][i] & 0xFF]);
   return tables;
 }
 }  // namespace detail
 
-inline constexpr std::array<std::array<std::uint16_t, 256>, 4> crcByteTables = detail::crcByteTables();
+inline constexpr std::array<std::array<std::uint16_t, 256>, detail::kCrcSlices> crcByteTables =
+    detail::crcByteTables();
 
 // Initial value 0, least significant bit first, no final inversion.
 std::uint16_t crcOf(std::span<const std::uint8_t> chars);

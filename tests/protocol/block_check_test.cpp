@@ -36,7 +36,7 @@ TEST(Crc, FirstTableEntries) {
 
 TEST(Crc, TablesAgreeWithTheBitwiseDefinition) {
   std::mt19937 rng(7);
-  for (int len : {0, 1, 2, 3, 4, 5, 7, 8, 15, 94, 500, 9027}) {
+  for (int len : {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 94, 500, 9027}) {
     test::Bytes data(len);
     for (auto& b : data) b = static_cast<std::uint8_t>(rng());
     EXPECT_EQ(crcOf(data), bitwiseCrc(data)) << "length " << len;
@@ -50,10 +50,10 @@ TEST(Crc, TablesAgreeWithTheBitwiseDefinition) {
   }
 }
 
-// Table k holds the CRC of a byte followed by k zero bytes: the four-byte
+// Table k holds the CRC of a byte followed by k zero bytes: the eight-byte
 // step depends on nothing else.
 TEST(Crc, ByteTablesAreTheCrcsOfAByteAndZeros) {
-  for (unsigned k = 0; k < 4; ++k)
+  for (unsigned k = 0; k < crcByteTables.size(); ++k)
     for (unsigned i = 0; i < 256; ++i) {
       test::Bytes run(k + 1, 0);
       run[0] = static_cast<std::uint8_t>(i);
