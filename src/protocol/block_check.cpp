@@ -45,8 +45,9 @@ BlockCheck blockCheckFrom(std::uint8_t checkType, std::uint16_t sum, std::uint16
 }
 
 BlockCheck blockCheckOf(std::uint8_t checkType, std::span<const std::uint8_t> chars) {
+  // Each check needs only one of the two: a long packet is not read twice.
   const bool needsCrc = checkLengthOf(checkType) == 3;
-  return blockCheckFrom(checkType, checkSumOf(chars), needsCrc ? crcOf(chars) : 0);
+  return blockCheckFrom(checkType, needsCrc ? 0 : checkSumOf(chars), needsCrc ? crcOf(chars) : 0);
 }
 
 }  // namespace varlin

@@ -38,6 +38,7 @@ inline void putByte(const CodecParams& p, std::uint8_t b, std::uint8_t*& out) {
 // tests go one way for one byte and another for the next.
 struct ByteCodes {
   // A byte takes three characters at most; an entry is one word wide.
+  static constexpr std::size_t kMostChars = 3;
   static constexpr std::size_t kWidth = 4;
   CodecParams params;
   std::array<std::array<std::uint8_t, kWidth>, 256> chars{};
@@ -51,6 +52,13 @@ struct ByteCodes {
     }
   }
 };
+
+// Whether any byte of `a` equals the byte in the same place of `b`.
+constexpr bool anyBytePairEqual(std::uint64_t a, std::uint64_t b) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+  const std::uint64_t z = a ^ b;
+  return ((z - kOnes) & ~z & (kOnes * 0x80)) != 0;
+}
 
 // A transfer encodes under the same prefixes from start to end.
 const ByteCodes& byteCodesFor(const CodecParams& params) {
@@ -103,14 +111,36 @@ bool encodeData(const CodecParams& paramsIn, std::size_t room, std::span<const s
       std::memcpy(out, codes.chars[b].data(), n);
     out += n;
   };
+  // The same where the field is known to have room for the whole entry.
+  auto putWhole = [&](std::uint8_t b) {
+    std::memcpy(out, codes.chars[b].data(), ByteCodes::kWidth);
+    out += codes.length[b];
+  };
   const std::uint8_t* const src = source.data();
   const std::size_t size = source.size();
   bool complete = false;
 
+  constexpr std::size_t kBatch = 8;
   while (pos < size) {
     if (out >= limit) {
       complete = true;
       break;
+    }
+    // Eight bytes at once where the room cannot be reached among them and
+    // no byte equals the one after it, so each is a run of one: the usual
+    // case in text and random data. They are taken from a register, since
+    // the stores into the field would make the compiler read the source
+    // again after each one.
+    if (size - pos > kBatch && static_cast<std::size_t>(limit - out) >= kBatch * ByteCodes::kMostChars) {
+      std::uint64_t these = 0;
+      std::uint64_t next = 0;
+      std::memcpy(&these, src + pos, kBatch);
+      std::memcpy(&next, src + pos + 1, kBatch);
+      if (params.repeatPrefix == 0 || !anyBytePairEqual(these, next)) {
+        for (std::size_t k = 0; k < kBatch; ++k) putWhole(static_cast<std::uint8_t>(these >> (8 * k)));
+        pos += kBatch;
+        continue;
+      }
     }
     const std::uint8_t b = src[pos];
     if (params.repeatPrefix == 0) {

@@ -143,6 +143,52 @@ TEST(Encoding, RunsStopAtTheEndOfARecord) {
   EXPECT_EQ(all, bytes("~~x~?x~#A~#A"));  // 125 = 94 + 31
 }
 
+// The encoder takes eight bytes at once where none equals the next and the
+// room is far: a run starting at any place among them, or just after them,
+// must still go out as a count, and a pair as two bytes.
+TEST(Encoding, RunsAtEveryPlaceOfABatch) {
+  const Bytes letters = bytes("abcdefghijklmnopqrstuvwxyz");
+  for (std::size_t before = 0; before <= 18; ++before) {
+    const Bytes head(letters.begin(), letters.begin() + static_cast<std::ptrdiff_t>(before));
+    const Bytes tail = bytes("0123456789");
+    const struct {
+      Bytes run;
+      Bytes encoded;
+    } runs[] = {
+        {bytes("AAA"), bytes("~#A")},
+        {bytes("\r\r\r\r"), bytes("~$#M")},
+        {bytes("~~~"), bytes("~##~")},
+        {bytes("AA"), bytes("AA")},
+        {bytes("\x01\x01"), bytes("#A#A")},
+    };
+    for (const auto& r : runs) {
+      EXPECT_EQ(encodeWhole(kRepeat, concat(concat(head, r.run), tail)), concat(concat(head, r.encoded), tail))
+          << before << " letters before " << r.encoded.size() << " characters";
+    }
+  }
+}
+
+// Whatever the bytes take, the field takes them while it holds fewer than
+// `room` characters, near the room and far from it.
+TEST(Encoding, RoomIsReachedAsByteByByteAtEveryRoom) {
+  Bytes source;  // one, two and three characters in turn, no two bytes alike
+  for (int i = 0; i < 40; ++i) {
+    source.push_back(static_cast<std::uint8_t>('a' + i % 26));
+    source.push_back(static_cast<std::uint8_t>(1 + i % 26));
+    source.push_back(static_cast<std::uint8_t>(0x81 + i % 26));
+  }
+  for (std::size_t room = 1; room <= 60; ++room) {
+    std::size_t length = 0;
+    std::size_t taken = 0;
+    while (length < room) length += 1 + taken++ % 3;
+    EncodedField field;
+    std::size_t pos = 0;
+    EXPECT_TRUE(encodeData(kAll, room, source, pos, field)) << room;
+    EXPECT_EQ(pos, taken) << room;
+    EXPECT_EQ(field.length, length) << room;
+  }
+}
+
 TEST(Encoding, RoomIsTestedBeforeEachByte) {
   EncodedField field;
   std::size_t pos = 0;
