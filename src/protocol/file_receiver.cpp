@@ -58,11 +58,7 @@ bool FileReceiver::openIncomingFile(std::span<const std::uint8_t> receivedName) 
   transfer_.nameGiven = 0;
 
   if (!flags_.destinationDisk) {
-    if (!printer_.open()) {
-      failCreate(kUnableToCreateFile);
-      return false;
-    }
-    target_ = Target::Printer;
+    if (!openPrinter()) return false;
   } else {
     if (flags_.fileWarning && exists(workingName) && !warningRename()) return false;
     if (!createFile()) {
@@ -90,11 +86,7 @@ bool FileReceiver::openKeptName(std::span<const std::uint8_t> receivedName, std:
   transfer_.nameGiven = 0;
   literalName.clear();
   if (!flags_.destinationDisk) {
-    if (!printer_.open()) {
-      failCreate(kUnableToCreateFile);
-      return false;
-    }
-    target_ = Target::Printer;
+    if (!openPrinter()) return false;
   } else {
     auto exists = [this](const std::string& candidate) { return entryExists(disk_, keptDrive_, candidate); };
     if (flags_.fileWarning && exists(name)) {
@@ -149,6 +141,15 @@ bool FileReceiver::createFile() {
   file_ = std::move(staged.file);
   fileWriter_.attach(file_.fd());
   createdName_ = std::move(staged.name);
+  return true;
+}
+
+bool FileReceiver::openPrinter() {
+  if (!printer_.open()) {
+    failCreate(kUnableToCreateFile);
+    return false;
+  }
+  target_ = Target::Printer;
   return true;
 }
 

@@ -96,6 +96,8 @@ class FileReceiver {
   bool exists(const ShortFileName& name) const;
   bool warningRename();
   bool createFile();
+  // SET DESTINATION PRINTER: the printer takes the file, under either name.
+  bool openPrinter();
   // Under SET NAMES LITERAL: the name the file is stored under, kept as it
   // came or as the user gave it; empty when it is to be converted.
   std::string keptName(std::span<const std::uint8_t> receivedName) const;
