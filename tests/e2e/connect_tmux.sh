@@ -116,8 +116,10 @@ tm send-keys -t main "echo logged-\$((6*7))" Enter
 wait_for main "logged-42"
 tm send-keys -t main C-] c
 tm send-keys -t main "close" Enter
+# The log may reach the disk while CONNECT runs; CLOSE is done when the
+# Ctrl-Z that ends it is there.
 for ((i = 0; i < 100; i++)); do
-  [ -s "$WORK/SESSION.LOG" ] && break
+  [ "$(tail -c 1 "$WORK/SESSION.LOG" 2>/dev/null | od -An -c | tr -d ' ')" = "032" ] && break
   sleep 0.05
 done
 log=$(cat -v "$WORK/SESSION.LOG")
