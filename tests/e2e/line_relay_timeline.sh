@@ -62,4 +62,33 @@ if [ "$(wc -c < "$WORK/received")" -ne 225 ]; then
   failures=$((failures + 1))
 fi
 [ "$failures" -eq 0 ] || cat "$WORK/timeline"
+
+# On a clean unlimited line the relay takes what it reads in runs; its frame
+# counts must be those of the byte-by-byte scan: a header split across two
+# writes, a repeat, and a stray letter between frames that is not a header.
+"$RELAY" --frames 1 --stats "$WORK/stats" "$WORK/c" "$WORK/d" > /dev/null 2>&1 &
+relay=$!
+for ((i = 0; i < 100; i++)); do [ -e "$WORK/d" ] && break; sleep 0.05; done
+cat "$WORK/d" > "$WORK/received2" &
+reader=$!
+sleep 0.2
+perl -e 'open my $l, "+<", $ARGV[0] or die "$!"; binmode $l; select((select($l), $| = 1)[0]);
+  my $d = "\x01" . chr(32 + 8) . chr(32 + 5) . "Dhello!\r";
+  print $l "x" x 5000 . "\x01" . chr(32 + 8);
+  select(undef, undef, undef, 0.1);
+  print $l chr(32 + 5) . "Dhello!\rD" . $d . $d . "\x01" . chr(32 + 3) . chr(32 + 6) . "Y!\r";
+  select(undef, undef, undef, 0.2)' "$WORK/c"
+sleep 0.3
+kill "$reader" 2>/dev/null
+kill "$relay" 2>/dev/null
+wait "$relay" 2>/dev/null
+counts=$(sed -n 's/^a>b \(frames=.*\)/\1/p' "$WORK/stats")
+if [ "$counts" != "frames=4 repeats=2 D=3 Y=1" ]; then
+  echo "FAIL: the clean line counted '$counts', not 'frames=4 repeats=2 D=3 Y=1'"
+  failures=$((failures + 1))
+fi
+if [ "$(wc -c < "$WORK/received2")" -ne 5040 ]; then
+  echo "FAIL: $(wc -c < "$WORK/received2") bytes delivered on the clean line, not 5040"
+  failures=$((failures + 1))
+fi
 finish

@@ -66,6 +66,8 @@ struct FaultRates {
   double dup = 0;
   double stall = 0;
   int stallMs = 200;
+
+  bool any() const { return flip > 0 || drop > 0 || dup > 0 || stall > 0; }
 };
 
 struct Options {
@@ -195,6 +197,20 @@ struct FrameCounts {
   std::uint8_t seq = 0;
   int lastSeq = -1, lastType = -1;
 
+  // A run of bytes: between frames only the next mark matters, so the
+  // scan skips to it rather than looking at each byte.
+  void takeRun(const std::uint8_t* bytes, std::size_t n, int mark) {
+    std::size_t i = 0;
+    while (i < n) {
+      if (have < 0) {
+        const void* at = std::memchr(bytes + i, mark, n - i);
+        if (!at) return;
+        i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - bytes);
+      }
+      take(bytes[i++], mark);
+    }
+  }
+
   void take(std::uint8_t b, int mark) {
     if (b == mark) {
       have = 0;
@@ -305,6 +321,15 @@ struct Direction {
     ++size;
     ++queuedTotal;
   }
+  // A clean line takes what was read as it stands, in at most two copies.
+  void pushRun(const std::uint8_t* bytes, std::size_t n) {
+    const std::size_t tail = (head + size) % kQueueSize;
+    const std::size_t first = std::min(n, kQueueSize - tail);
+    std::memcpy(ring.data() + tail, bytes, first);
+    std::memcpy(ring.data(), bytes + first, n - first);
+    size += n;
+    queuedTotal += n;
+  }
   void pop(std::size_t n) {
     head = (head + n) % kQueueSize;
     size -= n;
@@ -327,6 +352,11 @@ bool roll(Direction& d, double p) {
 void takeIn(Direction& d, const FaultRates& r, int frameMark, const Timeline& timeline, const std::uint8_t* bytes,
             std::size_t n) {
   d.counts.in += n;
+  if (!d.faulty && !timeline.file) {
+    if (frameMark >= 0) d.frames.takeRun(bytes, n, frameMark);
+    d.pushRun(bytes, n);
+    return;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     std::uint8_t b = bytes[i];
     if (frameMark >= 0) d.frames.take(b, frameMark);
@@ -503,8 +533,9 @@ int main(int argc, char** argv) {
   std::printf("%s\n%s\n", ends[0].slavePath.c_str(), ends[1].slavePath.c_str());
   std::fflush(stdout);
 
-  std::array<Direction, 2> dirs{Direction(&ends[0], &ends[1], opt.faultsAB, opt.seed * 2),
-                                Direction(&ends[1], &ends[0], opt.faultsBA, opt.seed * 2 + 1)};
+  const bool faults = opt.rates.any();
+  std::array<Direction, 2> dirs{Direction(&ends[0], &ends[1], faults && opt.faultsAB, opt.seed * 2),
+                                Direction(&ends[1], &ends[0], faults && opt.faultsBA, opt.seed * 2 + 1)};
   Timeline timeline;
   if (opt.timelineFile) {
     timeline.file = std::fopen(opt.timelineFile->c_str(), "w");
