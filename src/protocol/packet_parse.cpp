@@ -36,15 +36,16 @@ class LineReader {
 
   // The next `count` characters when none is a MARK or an end of line, as
   // a packet's data nearly always is: copied and summed at once. False, and
-  // nothing taken, when they are not all there or not all plain.
-  bool takePlain(std::size_t count, std::uint8_t* into, std::uint16_t& sum) {
+  // nothing taken, when they are not all there or not all plain. The sum
+  // is left alone when the check does not use it.
+  bool takePlain(std::size_t count, std::uint8_t* into, std::uint16_t& sum, bool summed) {
     if (count > line_.size() - pos_) return false;
     const std::span<const std::uint8_t> run = line_.subspan(pos_, count);
     std::size_t special = 0;
     for (std::uint8_t c : run) special += (c == soh_) | (c == eol_);
     if (special > 0) return false;
     std::copy(run.begin(), run.end(), into);
-    sum = static_cast<std::uint16_t>(sum + checkSumOf(run));
+    if (summed) sum = static_cast<std::uint16_t>(sum + checkSumOf(run));
     pos_ += count;
     return true;
   }
@@ -123,7 +124,7 @@ Outcome parseFromLen(LineReader& in, const LinkParams& link, PacketState& state,
 
   // A MARK inside restarts the parse there, an end of line ends it: those
   // are judged a character at a time.
-  if (!in.takePlain(dataLength, data.data(), sum)) {
+  if (!in.takePlain(dataLength, data.data(), sum, k != 3)) {
     for (unsigned i = 0; i < dataLength; ++i) {
       if (Outcome o = take(); o != Outcome::Good) return o;
       data[i] = c;
