@@ -105,7 +105,14 @@ fi
 # SIGINT ends a WAIT and fails it; the script goes on.
 "$VARLIN" 'wait 60, if failure leave 7' < /dev/null > wait.out 2>&1 &
 pid=$!
-sleep 0.5
+# Once the program catches SIGINT (a loaded machine may take a while to
+# start it), a little more for the WAIT to begin.
+for ((i = 0; i < 200; i++)); do
+  caught=$(awk '/^SigCgt/ { print $2 }' "/proc/$pid/status" 2>/dev/null)
+  [ -n "$caught" ] && (((0x$caught & 2) != 0)) && break
+  sleep 0.05
+done
+sleep 0.3
 kill -INT "$pid"
 for ((i = 0; i < 100; i++)); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
 if kill -0 "$pid" 2>/dev/null; then

@@ -73,7 +73,9 @@ TEST_F(LineKindsTest, ExecLineHoldsItsCommandBackWithoutAStopCharacter) {
   auto port = portOn("exec:(yes | head -c 20000) & IFS= read -r line; printf %s \"$line\" > " + heard);
   ASSERT_EQ(configs[0].flowControl, 1);
   ASSERT_TRUE(port->openPort());
-  std::this_thread::sleep_for(300ms);
+  // A loaded machine may take a while to start the shell and the flood.
+  for (int i = 0; i < 500 && port->waiting() < ReceiveRing::kSize; ++i) std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(100ms);
   EXPECT_EQ(port->waiting(), ReceiveRing::kSize) << "the ring filled up";
   EXPECT_EQ(receive(*port, 20000).size(), 20000u) << "nothing was lost";
   EXPECT_FALSE(port->stopSent());

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <set>
 
+#include <unistd.h>
+
 #include "support/file_contents.h"
 #include "support/linked_pair.h"
 #include "support/program_with_peer.h"
@@ -95,7 +97,9 @@ TEST(LiteralNames, ReceivedNamesKeptWhenSafeElseConverted) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string settings = std::string("set names literal\rset warning ") + (c.warning ? "on" : "off") + "\r";
-    const fs::path outside = fs::temp_directory_path() / "varlin-literal-outside.txt";
+    // Its own name, so that suites run side by side do not share it.
+    const fs::path outside =
+        fs::temp_directory_path() / ("varlin-literal-outside-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(outside) << "outside";
     ProgramWithPeer program(settings + "receive\r", [&](Session& s) {
       if (c.before.empty()) return;
