@@ -53,13 +53,6 @@ struct ByteCodes {
   }
 };
 
-// Whether any byte of `a` equals the byte in the same place of `b`.
-constexpr bool anyBytePairEqual(std::uint64_t a, std::uint64_t b) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-  const std::uint64_t z = a ^ b;
-  return ((z - kOnes) & ~z & (kOnes * 0x80)) != 0;
-}
-
 // A transfer encodes under the same prefixes from start to end.
 const ByteCodes& byteCodesFor(const CodecParams& params) {
   thread_local std::optional<ByteCodes> codes;
@@ -136,7 +129,8 @@ bool encodeData(const CodecParams& paramsIn, std::size_t room, std::span<const s
       std::uint64_t next = 0;
       std::memcpy(&these, src + pos, kBatch);
       std::memcpy(&next, src + pos + 1, kBatch);
-      if (params.repeatPrefix == 0 || !anyBytePairEqual(these, next)) {
+      // A byte equal to the next one leaves a zero byte in their XOR.
+      if (params.repeatPrefix == 0 || bytesEqual(these ^ next, 0) == 0) {
         for (std::size_t k = 0; k < kBatch; ++k) putWhole(static_cast<std::uint8_t>(these >> (8 * k)));
         pos += kBatch;
         continue;

@@ -187,48 +187,6 @@ struct Counts {
   std::uint64_t in = 0, out = 0, flips = 0, drops = 0, dups = 0, stalls = 0, lost = 0;
 };
 
-// Frames as a writer sends them: a mark, a length, a sequence number and a
-// type letter. A frame with the same sequence number and type as the one
-// before it in the same direction is a repeat.
-struct FrameCounts {
-  std::array<std::uint64_t, 128> byType{};
-  std::uint64_t total = 0, repeats = 0;
-  int have = -1;  // bytes of the current header seen after the mark; -1: hunting
-  std::uint8_t seq = 0;
-  int lastSeq = -1, lastType = -1;
-
-  // A run of bytes: between frames only the next mark matters, so the
-  // scan skips to it rather than looking at each byte.
-  void takeRun(const std::uint8_t* bytes, std::size_t n, int mark) {
-    std::size_t i = 0;
-    while (i < n) {
-      if (have < 0) {
-        const void* at = std::memchr(bytes + i, mark, n - i);
-        if (!at) return;
-        i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - bytes);
-      }
-      take(bytes[i++], mark);
-    }
-  }
-
-  void take(std::uint8_t b, int mark) {
-    if (b == mark) {
-      have = 0;
-      return;
-    }
-    if (have < 0) return;
-    if (++have == 2) seq = b;
-    if (have < 3) return;
-    have = -1;
-    if (b >= 128) return;
-    ++total;
-    ++byType[b];
-    if (seq == lastSeq && b == lastType) ++repeats;
-    lastSeq = seq;
-    lastType = b;
-  }
-};
-
 // A frame's header read byte by byte: MARK, LEN, SEQ, TYPE and, when LEN
 // is 0 (a long frame), LENX1, LENX2 and the header check. Gives the type,
 // the sequence number and the frame's length once it has them.
@@ -263,6 +221,42 @@ struct FrameHeader {
         return Seen{type, seq, std::size_t{7} + 95u * lenx1 + v};
       default: have = -1; return std::nullopt;
     }
+  }
+};
+
+// Frames as a writer sends them, by their headers. A frame with the same
+// sequence number and type as the one before it in the same direction is a
+// repeat.
+struct FrameCounts {
+  std::array<std::uint64_t, 128> byType{};
+  std::uint64_t total = 0, repeats = 0;
+  FrameHeader header;
+  int lastSeq = -1, lastType = -1;
+
+  // A run of bytes: between frames only the next mark matters, so the
+  // scan skips to it rather than looking at each byte.
+  void takeRun(const std::uint8_t* bytes, std::size_t n, int mark) {
+    std::size_t i = 0;
+    while (i < n) {
+      if (header.have < 0) {
+        const void* at = std::memchr(bytes + i, mark, n - i);
+        if (!at) return;
+        i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(at) - bytes);
+      }
+      take(bytes[i++], mark);
+    }
+  }
+
+  // The header this byte completes, counted.
+  std::optional<FrameHeader::Seen> take(std::uint8_t b, int mark) {
+    const auto f = header.take(b, mark);
+    if (!f || f->type >= 128) return f;
+    ++total;
+    ++byType[f->type];
+    if (f->seq == lastSeq && f->type == lastType) ++repeats;
+    lastSeq = f->seq;
+    lastType = f->type;
+    return f;
   }
 };
 
@@ -309,7 +303,7 @@ struct Direction {
   Clock::time_point lastRefill = Clock::now();
   Counts counts;
   FrameCounts frames;
-  FrameHeader headerIn, headerOut;
+  FrameHeader headerOut;  // the frames as delivered, for the timeline
   // On a slow line: when the last bytes were delivered.
   std::optional<Clock::time_point> lastDelivered;
   FILE* traceIn = nullptr;
@@ -359,9 +353,8 @@ void takeIn(Direction& d, const FaultRates& r, int frameMark, const Timeline& ti
   }
   for (std::size_t i = 0; i < n; ++i) {
     std::uint8_t b = bytes[i];
-    if (frameMark >= 0) d.frames.take(b, frameMark);
-    if (timeline.file && frameMark >= 0)
-      if (auto f = d.headerIn.take(b, frameMark)) timeline.frame(d.from->name, d.to->name, "in", *f);
+    if (frameMark >= 0)
+      if (auto f = d.frames.take(b, frameMark)) timeline.frame(d.from->name, d.to->name, "in", *f);
     if (!d.faulty) {
       d.push(b);
       continue;
